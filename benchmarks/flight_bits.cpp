@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "flight_methods.h"
+#include "frame_protocol.h"
 #include "loaded_library.h"
 #include "shots.h"
 #include "sim_state.h"
@@ -26,6 +27,13 @@ void put(double v) {
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     std::printf(" %016" PRIx64, bits);
+}
+
+// The frame's answers, in order.
+void putAnswers(const hostsupport::FrameOutcome& out) {
+    for (int i = 0; i < out.advances; ++i) {
+        std::printf("%s%d", i == 0 ? " " : ",", int(out.answers[i]));
+    }
 }
 
 }  // namespace
@@ -47,13 +55,16 @@ int main() {
             initial[3] = shot.vy0;
             api.selectRHS(1, 4, params.data());
             api.initSimDouble(4, exponent, initial);
+            float reached = 0;
             for (int k = 1; k <= shot.frames; ++k) {
-                const int32_t flag = api.advanceSimDouble(bench::kFrameSeconds);
-                float t = 0, y[4] = {};
-                api.getSimStateDouble(&t, y);
-                std::printf("%s %d advanceSimDouble %d %d", shot.name.c_str(), exponent, k, flag);
-                put(t);
-                for (float v : y) put(v);
+                const hostsupport::FrameOutcome out =
+                    hostsupport::advanceSimulationFrame(api, reached, bench::kFrameSeconds);
+                float state[4] = {};
+                api.getSimStateDouble(&reached, state);
+                std::printf("%s %d advanceSimDouble %d", shot.name.c_str(), exponent, k);
+                putAnswers(out);
+                put(reached);
+                for (float v : state) put(v);
                 std::printf("\n");
             }
 
@@ -64,10 +75,12 @@ int main() {
             const float abserr = relerr;
             int32_t request = 1;
             for (int k = 1; k <= shot.frames; ++k) {
-                const int32_t flag = api.r4_rkf45(4, y, yp, &t, static_cast<float>(k / 60.0), &relerr,
-                                                  abserr, request);
-                request = 2;
-                std::printf("%s %d r4_rkf45 %d %d", shot.name.c_str(), exponent, k, flag);
+                const hostsupport::FrameOutcome out = hostsupport::advanceSingleFrameWith(
+                    static_cast<float>(k / 60.0), request, [&](float target, int32_t flag) {
+                        return api.r4_rkf45(4, y, yp, &t, target, &relerr, abserr, flag);
+                    });
+                std::printf("%s %d r4_rkf45 %d", shot.name.c_str(), exponent, k);
+                putAnswers(out);
                 put(t);
                 put(relerr);
                 for (float v : y) put(v);

@@ -10,6 +10,7 @@
 #include <boost/numeric/odeint.hpp>
 
 #include "fehlberg_bound.h"
+#include "frame_protocol.h"
 #include "model_evaluation.h"
 #include "projectile_models.h"
 #include "rkf45_double.h"
@@ -31,40 +32,28 @@ double toleranceFor(int exponent) { return std::pow(10.0, double(exponent)); }
                              " (a host restarts here)");
 }
 
-// One frame of the advanceSimDouble protocol, as the demo host drives it: after a 3 or a 7
-// nothing was integrated, so the same interval is asked again; after a 4 the rest of the frame.
-// `now` is the float time the host reads back; the caller reads the frame's end state itself.
+// One frame of the advanceSimDouble protocol through the project's frame routine. `now` is the
+// float time the host reads back; the caller reads the frame's end state itself.
 template <typename Advance, typename Now>
 void doubleProtocolFrame(const FlightMethod& who, float frameStart, float frame, Advance advance,
                          Now now) {
-    const float frameEnd = frameStart + frame;
-    float remaining = frame;
-    int32_t flag = advance(remaining);
-    while (flag == 3 || flag == 4 || flag == 7) {
-        if (flag == 4) {
-            remaining = frameEnd - now();
-        }
-        flag = advance(remaining);
-    }
-    if (flag != 2) {
-        hostMustRestart(who, flag);
+    const hostsupport::FrameOutcome out =
+        hostsupport::advanceFrameWith(frameStart, frame, advance, now);
+    if (!out.complete) {
+        hostMustRestart(who, out.flag);
     }
 }
 
-// One frame of the r4_rkf45 protocol, as the demo drives it: absolute float targets k / fps,
-// flag 1 once, then 2; 3, 4 and 7 are asked again with 2.
+// One frame of the r4_rkf45 protocol through the frame routine: absolute float targets k / fps,
+// flag 1 once, then 2.
 template <typename Call>
 void floatProtocolFrame(const FlightMethod& who, int frameIndex, double framesPerSecond,
                         int32_t& request, Call call) {
     const float target = static_cast<float>(frameIndex / framesPerSecond);
-    int32_t flag = call(target, request);
-    while (flag == 3 || flag == 4 || flag == 7) {
-        flag = call(target, 2);
+    const hostsupport::FrameOutcome out = hostsupport::advanceSingleFrameWith(target, request, call);
+    if (!out.complete) {
+        hostMustRestart(who, out.flag);
     }
-    if (flag != 2) {
-        hostMustRestart(who, flag);
-    }
-    request = 2;
 }
 
 std::array<float, 20> hostInitialValues(const Shot& shot) {
@@ -203,7 +192,11 @@ public:
                 const double tout = simState.t + double(dt);
                 const int32_t r = skelvane::r8_rkf45(4, simState.y, simState.yp, &simState.t, tout,
                                                      &simState.relerr, simState.abserr, simState.flag);
-                simState.flag = (r == 4 || r == 7) ? 2 : r;
+                if (r == 4 || r == 7) {
+                    simState.flag = 2;
+                } else if (r != 8) {
+                    simState.flag = r;
+                }
                 return r;
             },
             [] { return static_cast<float>(simState.t); });
@@ -444,19 +437,6 @@ private:
 
 }  // namespace
 
-std::string SkelvaneExports::lookUp(const hostsupport::LoadedLibrary& library) {
-#define BENCH_LOOK_UP(fn)                              \
-    fn = library.function<decltype(fn)>(#fn);          \
-    if (fn == nullptr) return #fn;
-    BENCH_LOOK_UP(selectRHS)
-    BENCH_LOOK_UP(initSimDouble)
-    BENCH_LOOK_UP(advanceSimDouble)
-    BENCH_LOOK_UP(getSimStateDouble)
-    BENCH_LOOK_UP(updateParams)
-    BENCH_LOOK_UP(r4_rkf45)
-#undef BENCH_LOOK_UP
-    return {};
-}
 
 std::unique_ptr<FlightMethod> makeLibraryDouble(const SkelvaneExports& api) {
     return std::make_unique<LibraryDouble>(api);

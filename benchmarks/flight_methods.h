@@ -9,23 +9,14 @@
 #include <vector>
 
 #include "loaded_library.h"
+#include "skelvane_exports.h"
 #include "shots.h"
 #include "skelvane.h"
 
 namespace bench {
 
-// The Skelvane exports the suite calls, looked up by name in the loaded library.
-struct SkelvaneExports {
-    decltype(&::selectRHS) selectRHS = nullptr;
-    decltype(&::initSimDouble) initSimDouble = nullptr;
-    decltype(&::advanceSimDouble) advanceSimDouble = nullptr;
-    decltype(&::getSimStateDouble) getSimStateDouble = nullptr;
-    decltype(&::updateParams) updateParams = nullptr;
-    decltype(&::r4_rkf45) r4_rkf45 = nullptr;
-
-    // Empty when every export was found, else the first missing name.
-    std::string lookUp(const hostsupport::LoadedLibrary& library);
-};
+// Every Skelvane export, looked up by name in the loaded library.
+using SkelvaneExports = hostsupport::SkelvaneExports;
 
 class FlightMethod {
 public:

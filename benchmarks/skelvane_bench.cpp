@@ -175,9 +175,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     bench::SkelvaneExports api;
-    const std::string missing = api.lookUp(library);
+    const std::vector<std::string> missing = api.lookUp(library);
     if (!missing.empty()) {
-        std::fprintf(stderr, "Skelvane has no export %s\n", missing.c_str());
+        std::fprintf(stderr, "Skelvane has no export %s\n", missing[0].c_str());
         return 1;
     }
 

@@ -10,6 +10,10 @@
 //   - r4_rkf45 answering 8 or 7 changed none of the host's values; answering 3 it changed
 //     only relerr, which is then the single-precision floor;
 //   - advanceSimDouble answering 8 or 7 left time and state as they were;
+//   - a non-finite interval, time, target, tolerance or state entry is refused with 8;
+//   - a start on derivatives that cannot be finite (a zero mass, a NaN parameter) never answers
+//     4: the NaN error estimate ends it at once;
+//   - the project's frame routine comes back within its bound of advances;
 //   - only selectRHS, initSimDouble and dump_u_dudt touch the trace file;
 //   - the epsilon probes return 2^-23 and 2^-52 in every host mode.
 #include <sys/stat.h>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "frame_protocol.h"
 #include "fuzz_support.h"
 #include "skelvane.h"
 
@@ -38,29 +43,29 @@ constexpr size_t kInitialValueCount = 20;
 // (2.3841957e-07). Rounded by the compiler, not in whatever mode the host has set.
 constexpr float kRelerrFloor = static_cast<float>(2.0 * 0x1p-23 + 1e-12);
 
-struct Exports {
-    decltype(&::selectRHS) selectRHS = fuzzing::exportOf<decltype(selectRHS)>(kLibrary, "selectRHS");
-    decltype(&::initSimDouble) initSimDouble =
-        fuzzing::exportOf<decltype(initSimDouble)>(kLibrary, "initSimDouble");
-    decltype(&::setRKF_ICs) setRKF_ICs = fuzzing::exportOf<decltype(setRKF_ICs)>(kLibrary, "setRKF_ICs");
-    decltype(&::advanceSimDouble) advanceSimDouble =
-        fuzzing::exportOf<decltype(advanceSimDouble)>(kLibrary, "advanceSimDouble");
-    decltype(&::getSimStateDouble) getSimStateDouble =
-        fuzzing::exportOf<decltype(getSimStateDouble)>(kLibrary, "getSimStateDouble");
-    decltype(&::setSolverFlag) setSolverFlag =
-        fuzzing::exportOf<decltype(setSolverFlag)>(kLibrary, "setSolverFlag");
-    decltype(&::updateParams) updateParams =
-        fuzzing::exportOf<decltype(updateParams)>(kLibrary, "updateParams");
-    decltype(&::dump_u_dudt) dump_u_dudt = fuzzing::exportOf<decltype(dump_u_dudt)>(kLibrary, "dump_u_dudt");
-    decltype(&::r4_rkf45) r4_rkf45 = fuzzing::exportOf<decltype(r4_rkf45)>(kLibrary, "r4_rkf45");
-    decltype(&::calcEpsilon) calcEpsilon = fuzzing::exportOf<decltype(calcEpsilon)>(kLibrary, "calcEpsilon");
-    decltype(&::calcEpsilonDouble) calcEpsilonDouble =
-        fuzzing::exportOf<decltype(calcEpsilonDouble)>(kLibrary, "calcEpsilonDouble");
-};
-
-const Exports& exports() {
-    static const Exports e;
+const hostsupport::SkelvaneExports& exports() {
+    static const hostsupport::SkelvaneExports e = [] {
+        hostsupport::SkelvaneExports found;
+        const std::vector<std::string> missing = found.lookUp(fuzzing::library(kLibrary));
+        FUZZ_CHECK(missing.empty(), "export missing: " + (missing.empty() ? "" : missing[0]));
+        return found;
+    }();
     return e;
+}
+
+// True when a model given these parameters answers NaN or infinite derivatives whatever the
+// state: a zero mass divides by zero, a NaN parameter spreads. The single-precision model reads
+// entries 0 to 2, the double-precision model 0 to 4.
+bool derivativesNotFinite(const std::vector<float>& p, int read) {
+    if (p[0] == 0.0f) {
+        return true;
+    }
+    for (int i = 0; i < read; ++i) {
+        if (std::isnan(p[static_cast<size_t>(i)])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Runs one library call and checks that it handed the host's floating-point mode back.
@@ -108,9 +113,13 @@ public:
     }
 
 private:
-    const Exports& api_ = exports();
+    const hostsupport::SkelvaneExports& api_ = exports();
     FuzzInput& in_;
     int32_t neqn_ = 4;  // the equation count the library was last given
+    // What the library holds, as far as the host can tell: the parameters last given, and the
+    // flag the next advance hands to the driver.
+    std::vector<float> params_ = shotParams();
+    int32_t storedFlag_ = 1;
 
     // The single-precision integration the host owns.
     int32_t n_ = 4;
@@ -126,6 +135,8 @@ private:
         initial[1] = 30.0f;
         initial[3] = 40.0f;
         api_.initSimDouble(4, -6, initial.data());
+        params_ = params;
+        storedFlag_ = 1;
         neqn_ = 4;
         y_[1] = 30.0f;
         y_[3] = 40.0f;
@@ -176,6 +187,7 @@ private:
             case 6: {
                 const int32_t f = flag();
                 untracedCall("setSolverFlag", [&] { api_.setSolverFlag(f); });
+                storedFlag_ = f;
                 break;
             }
             case 7: {
@@ -183,6 +195,9 @@ private:
                 const bool given = floats(params, kParamCount);
                 untracedCall("updateParams", [&] { api_.updateParams(given ? params.data() : nullptr); });
                 FUZZ_CHECK(params.guardsIntact(), "updateParams wrote into the host's parameters");
+                if (given) {
+                    params_.assign(params.data(), params.data() + kParamCount);
+                }
                 break;
             }
             case 8:
@@ -226,6 +241,9 @@ private:
             return 0;
         });
         FUZZ_CHECK(params.guardsIntact(), "selectRHS wrote into the host's parameters");
+        if (given) {
+            params_.assign(params.data(), params.data() + kParamCount);
+        }
         neqn_ = n;
     }
 
@@ -239,6 +257,7 @@ private:
         });
         FUZZ_CHECK(r == 1, "initSimDouble returned " + std::to_string(r));
         FUZZ_CHECK(values.guardsIntact(), "initSimDouble wrote into the host's values");
+        storedFlag_ = 1;
         neqn_ = n;
     }
 
@@ -279,7 +298,12 @@ private:
         if (in_.chance(2)) {
             dt = std::fabs(dt) < 1.0f ? dt : 1.0f / 60.0f;  // a frame, mostly
         }
+        if (in_.chance(4)) {
+            wholeFrame(dt);
+            return;
+        }
         const Readback before = read();
+        const bool start = storedFlag_ == 1 || storedFlag_ == -1;
         const int32_t r = inHostMode("advanceSimDouble", [&] {
             const long long traced = traceSize();
             const int32_t result = api_.advanceSimDouble(dt);
@@ -288,11 +312,38 @@ private:
         });
         fuzzing::trace("advanceSimDouble(" + std::to_string(dt) + ") = " + std::to_string(r));
         FUZZ_CHECK(isFlagResult(r), "advanceSimDouble returned " + std::to_string(r));
+        FUZZ_CHECK(std::isfinite(dt) || r == 8, "a non-finite interval was not refused with 8");
+        FUZZ_CHECK(!(start && r == 4 && derivativesNotFinite(params_, 5)),
+                   "a start on non-finite derivatives answered 4: the NaN estimate must end it");
         if (r == 8 || r == 7) {
             const Readback after = read();
             FUZZ_CHECK(after.time.snapshot() == before.time.snapshot() &&
                            after.state.snapshot() == before.state.snapshot(),
                        "advanceSimDouble answered " + std::to_string(r) + " but moved the simulation");
+        }
+        // The library keeps 8 out of its flag and turns 4 and 7 into 2.
+        if (r == 4 || r == 7) {
+            storedFlag_ = 2;
+        } else if (r != 8) {
+            storedFlag_ = r;
+        }
+    }
+
+    // One host frame through the project's frame routine: it must come back within its bound.
+    void wholeFrame(float dt) {
+        Readback before = read();
+        // Not inHostMode: the routine's own float arithmetic may raise the host's status flags.
+        const hostsupport::FrameOutcome out =
+            hostsupport::advanceSimulationFrame(api_, before.time[0], dt);
+        FUZZ_CHECK(out.advances >= 1 && out.advances <= hostsupport::kMaxAdvancesPerFrame,
+                   "the frame routine made " + std::to_string(out.advances) + " calls");
+        for (int i = 0; i < out.advances; ++i) {
+            FUZZ_CHECK(isFlagResult(out.answers[i]), "a frame's answer is not a flag code");
+            if (out.answers[i] == 4 || out.answers[i] == 7) {
+                storedFlag_ = 2;
+            } else if (out.answers[i] != 8) {
+                storedFlag_ = out.answers[i];
+            }
         }
     }
 
@@ -326,6 +377,11 @@ private:
         const auto yp0 = yp_.snapshot();
         const auto t0 = t_.snapshot();
         const auto relerr0 = relerr_.snapshot();
+        bool nonFinite = !std::isfinite(tout) || !std::isfinite(abserr) ||
+                         !std::isfinite(t_[0]) || !std::isfinite(relerr_[0]);
+        for (int32_t k = 0; k < n_ && !nonFinite; ++k) {
+            nonFinite = !std::isfinite(y_[static_cast<size_t>(k)]);
+        }
         const int32_t r = inHostMode("r4_rkf45", [&] {
             return api_.r4_rkf45(n_, (nulls & 1) ? nullptr : y_.data(), (nulls & 2) ? nullptr : yp_.data(),
                                  (nulls & 4) ? nullptr : t_.data(), tout,
@@ -337,6 +393,9 @@ private:
                        std::to_string(relerr_[0]) + ", host mode " +
                        std::to_string(fuzzing::floatControl()));
         FUZZ_CHECK(isFlagResult(r), call + ": not a flag code");
+        FUZZ_CHECK(!nonFinite || r == 8, call + ": non-finite input was not refused with 8");
+        FUZZ_CHECK(!((f == 1 || f == -1) && r == 4 && derivativesNotFinite(params_, 3)),
+                   call + ": a start on non-finite derivatives answered 4");
         FUZZ_CHECK(y_.guardsIntact() && yp_.guardsIntact(), call + " wrote past the n entries it was given");
         FUZZ_CHECK(t_.guardsIntact() && relerr_.guardsIntact(), call + " wrote past the time or relerr");
         if (r == 8 || r == 7 || r == 3) {

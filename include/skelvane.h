@@ -18,35 +18,95 @@
  *
  * The trace file "op1.txt" is written in the current working directory by selectRHS (fresh file),
  * initSimDouble and dump_u_dudt (appended). A trace file that cannot be opened is skipped.
- *
- * Result codes of advanceSimDouble (the integrator flag):
- *   2   the interval end was reached                     -> advance the next frame
- *  -2   single-step mode: one step taken, end not reached -> advance again (flag stays -2)
- *   3   relative tolerance was raised to its floor; nothing was integrated
- *                                                         -> advance again for the same frame
- *   4   3000 model evaluations used; the state lies inside the interval
- *                                                         -> advance again (the budget resets)
- *   5   pure relative error test impossible (a component and its candidate both zero while the
- *       absolute tolerance is 0)                          -> initSimDouble with another tolerance
- *   6   requested accuracy cannot be reached (step below 26 eps |t|)
- *                                                         -> restart: setSolverFlag(1) or initSimDouble
- *   7   100 calls whose interval was at most half the step size; nothing was integrated
- *                                                         -> advance again for the same frame
- *   8   invalid input or a flag the protocol does not allow; nothing was changed. It repeats on
- *       every advance until the host restarts with setSolverFlag(1) or initSimDouble.
  */
 #ifndef SKELVANE_H
 #define SKELVANE_H
 
 #include <stdint.h>
 
-#if defined(_WIN32)
+/* The library marks its exports; a host including this header declares plain functions. */
+#if defined(SKELVANE_BUILDING_LIBRARY) && defined(_WIN32)
 #define SKELVANE_API __declspec(dllexport)
+#elif defined(SKELVANE_BUILDING_LIBRARY)
+#define SKELVANE_API __attribute__((visibility("default")))
+#else
+#define SKELVANE_API
+#endif
+#if defined(_WIN32)
 #define SKELVANE_CALL __cdecl
 #else
-#define SKELVANE_API __attribute__((visibility("default")))
 #define SKELVANE_CALL
 #endif
+
+/*
+ * Integrator flags. The same codes go into both drivers as the caller's request (r4_rkf45's flag
+ * argument, setSolverFlag) and come back as the outcome (advanceSimDouble, r4_rkf45).
+ *
+ * Requests:
+ *   SKELVANE_FLAG_START (1)            start afresh from the current time and state
+ *   SKELVANE_FLAG_START_STEPWISE (-1)  start afresh in single-step mode (one step per call)
+ *   SKELVANE_FLAG_CONTINUE (2)         continue (-2 continues in single-step mode); after a 3, 4
+ *                                      or 7 it also resumes, so a host need only ever pass 2
+ *
+ * Outcomes, and what the host does next. advanceSimDouble stores the outcome as the flag of the
+ * next advance, except that 4 and 7 are stored as 2 and 8 is not stored at all.
+ *   2  SKELVANE_FLAG_REACHED: the interval end was reached.
+ *        -> next frame.
+ *  -2  SKELVANE_FLAG_STEP_TAKEN: single-step mode took one step; the end is not reached.
+ *        -> advance again with the rest of the frame (frame end - t).
+ *   3  SKELVANE_FLAG_RELERR_RAISED: the relative tolerance was below its floor (1.00044408920985e-12
+ *      in double, 2.3841957e-07 in r4_rkf45) and was raised to it; nothing was integrated.
+ *        -> advance again with the same dt (r4_rkf45: call again with 2).
+ *   4  SKELVANE_FLAG_BUDGET_USED: 3000 model evaluations since the start or the last reset; t lies
+ *      inside the interval.
+ *        -> advance again with the rest of the frame (r4_rkf45: call again with 2, same target);
+ *           the budget starts afresh.
+ *   5  SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE: a component and its candidate were both zero
+ *      while the absolute tolerance is 0.
+ *        -> only initSimDouble with a tolerance exponent whose 10^power is not 0 helps
+ *           (r4_rkf45: call with flag 5 and abserr > 0).
+ *   6  SKELVANE_FLAG_ACCURACY_UNREACHABLE: the step fell below 26 eps |t|, or the error estimate
+ *      was not a number (non-finite derivatives: a zero mass, a NaN parameter, an overflow);
+ *      t, y and yp are those of the last accepted step.
+ *        -> setSolverFlag(1) to restart from the current state; a 6 that persists after the
+ *           restart needs initSimDouble (and parameters the model can work with).
+ *   7  SKELVANE_FLAG_CROWDED: the 100th call whose interval was at most half the step size;
+ *      nothing was integrated.
+ *        -> advance again with the same dt (r4_rkf45: call again with 2).
+ *   8  SKELVANE_FLAG_INVALID: the call was invalid and changed nothing: a non-finite dt, time,
+ *      target, tolerance or state entry, a zero-length interval, no model selected, or a flag
+ *      the protocol does not allow (6, 7, 8 passed in, 5 while abserr is 0, 2 after a 6).
+ *        -> the next valid advance continues. Where the stored flag itself is not allowed (the
+ *           host passed it with setSolverFlag, or it is a 5 or 6 left unanswered), every advance
+ *           answers 8 until setSolverFlag(1) or initSimDouble.
+ *
+ * The host loop, per frame: advance(dt); after 3 or 7 advance(dt) again; after 4 or -2 advance
+ * the rest of the frame; at most a small fixed number of advances per frame (the project's own
+ * hosts allow 8), then leave the frame, since the next one continues; after 5, 6 or 8 stop and
+ * act as above. Such a loop ends whatever the input.
+ *
+ * Tolerance exponents (initSimDouble sets both tolerances to 10^power in double): -323 to 308
+ * give non-zero, finite tolerances; below -323 both are 0 (the relative one is raised, a 5 may
+ * follow), above 308 they are infinite (8). For r4_rkf45's float tolerances, 10^power is non-zero
+ * for power >= -45 and finite for power <= 38. Relative tolerances at 10^-12 (double) or 10^-7
+ * (float) and below are raised to the floor, once, with a 3.
+ */
+#define SKELVANE_FLAG_START 1
+#define SKELVANE_FLAG_START_STEPWISE (-1)
+#define SKELVANE_FLAG_CONTINUE 2
+#define SKELVANE_FLAG_REACHED 2
+#define SKELVANE_FLAG_STEP_TAKEN (-2)
+#define SKELVANE_FLAG_RELERR_RAISED 3
+#define SKELVANE_FLAG_BUDGET_USED 4
+#define SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE 5
+#define SKELVANE_FLAG_ACCURACY_UNREACHABLE 6
+#define SKELVANE_FLAG_CROWDED 7
+#define SKELVANE_FLAG_INVALID 8
+
+/* Entries of the simulation's state and derivative vectors, and of the model parameters. */
+#define SKELVANE_STATE_CAPACITY 100
+#define SKELVANE_PARAMETER_COUNT 50
+#define SKELVANE_INITIAL_VALUE_COUNT 20
 
 #ifdef __cplusplus
 extern "C" {
@@ -83,8 +143,10 @@ SKELVANE_API void SKELVANE_CALL setRKF_ICs(int32_t count, const float* values);
 
 /*
  * Integrates from the current time t to t + dt (formed in double precision) and returns the
- * integrator's flag for this interval (codes above). Flags 4 and 7 are returned as they are but
- * stored as 2, so the next advance continues. Writes no trace output.
+ * integrator's flag for this interval (SKELVANE_FLAG_*, above). Flags 4 and 7 are returned as
+ * they are but stored as 2, so the next advance continues; an 8 is not stored, so after an
+ * invalid dt (NaN, infinite, or 0 on a running simulation) the next valid advance continues as
+ * if the call had not been made. Writes no trace output.
  */
 SKELVANE_API int32_t SKELVANE_CALL advanceSimDouble(float dt);
 
@@ -123,10 +185,12 @@ SKELVANE_API void SKELVANE_CALL dump_u_dudt(void);
  * t: current time, set to the time reached. tout: target time.
  * relerr: relative tolerance; raised to 2.3841957e-07 (result 3) when below it.
  * abserr: absolute tolerance.
- * flag: 1 start, -1 start in single-step mode, 2 / -2 continue, 3 / 4 / 5 resume after that
- *   result (4 resets the evaluation budget; 5 needs abserr > 0).
- * Returns the flag codes listed at the top of this header. 8 (invalid input, including NULL
- * pointers, n < 4, no model selected, or a flag the protocol does not allow) changes nothing.
+ * flag: 1 start, -1 start in single-step mode, 2 / -2 continue; 3, 4 and 5 also resume after
+ *   that result (4 resets the evaluation budget; 5 needs abserr > 0).
+ * Returns the SKELVANE_FLAG_* codes above. 8 (invalid input: NULL pointers, n < 4, no model
+ * selected, a non-finite t, tout, relerr, abserr or y entry, t = tout on a continuation, or a
+ * flag the protocol does not allow) changes nothing. After a 3, 4 or 7, call again with 2 (not
+ * with the code returned: passing 7 answers 8).
  * The driver keeps one saved state between calls, apart from the double-precision simulation's:
  * a host running two single-precision integrations side by side restarts (flag 1) on each switch.
  */

@@ -1,9 +1,7 @@
 // The adaptive Runge-Kutta-Fehlberg 4(5) driver, written once for both precisions.
 //
-// A call advances (t, y, yp) towards the target T and answers with a flag code:
-//   2 T reached, -2 one single-step-mode step taken, 3 relerr raised to its floor,
-//   4 evaluation budget used up, 5 pure relative error test impossible, 6 step below the
-//   smallest step, 7 crowded output, 8 invalid input or protocol violation (nothing changed).
+// A call advances (t, y, yp) towards the target T and answers with one of the SKELVANE_FLAG_*
+// codes of the public header.
 // Precision-dependent constants and routines come from Rkf45Traits<Real>; every stored value is
 // a Real, every expression is evaluated in double and rounded once where it is stored.
 #ifndef SKELVANE_RKF45_DRIVER_H
@@ -19,18 +17,19 @@
 #include "precision.h"
 #include "rkf45_saved_state.h"
 #include "rkf45_traits.h"
+#include "skelvane.h"
 
 namespace skelvane {
 
 namespace rkf45 {
-constexpr int32_t kReached = 2;
-constexpr int32_t kSingleStep = -2;
-constexpr int32_t kRelerrRaised = 3;
-constexpr int32_t kBudgetExhausted = 4;
-constexpr int32_t kPureRelativeImpossible = 5;
-constexpr int32_t kStepTooSmall = 6;
-constexpr int32_t kCrowded = 7;
-constexpr int32_t kInvalid = 8;
+constexpr int32_t kReached = SKELVANE_FLAG_REACHED;
+constexpr int32_t kSingleStep = SKELVANE_FLAG_STEP_TAKEN;
+constexpr int32_t kRelerrRaised = SKELVANE_FLAG_RELERR_RAISED;
+constexpr int32_t kBudgetExhausted = SKELVANE_FLAG_BUDGET_USED;
+constexpr int32_t kPureRelativeImpossible = SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE;
+constexpr int32_t kStepTooSmall = SKELVANE_FLAG_ACCURACY_UNREACHABLE;
+constexpr int32_t kCrowded = SKELVANE_FLAG_CROWDED;
+constexpr int32_t kInvalid = SKELVANE_FLAG_INVALID;
 
 constexpr double kMinimumStepFactor = 26.0;  // smallest step 26 eps |t|
 constexpr double kSafety = 0.9;
@@ -67,6 +66,18 @@ private:
     Real* block_ = nullptr;
 };
 
+// Non-finite input is invalid: a NaN target is never met and a NaN state never passes an error
+// test, so either would spend the whole evaluation budget on every call. x * 0 is NaN exactly
+// when x is infinite or NaN, so one sum tells about them all.
+template <typename Real>
+bool allFinite(Real t, Real tout, Real relerr, Real abserr, const Real* y, int32_t n) {
+    Real probe = t * Real(0) + tout * Real(0) + relerr * Real(0) + abserr * Real(0);
+    for (int32_t k = 0; k < n; ++k) {
+        probe += y[k] * Real(0);
+    }
+    return probe == probe;
+}
+
 // The driver for a system of n equations; FixedN > 0 compiles it for exactly that n.
 template <typename Real, int32_t FixedN>
 int32_t rkf45DriveFor(Rkf45SavedState<Real>& saved, int32_t n, Real* y, Real* yp, Real* t,
@@ -89,6 +100,9 @@ int32_t rkf45DriveFor(Rkf45SavedState<Real>& saved, int32_t n, Real* y, Real* yp
         return kInvalid;
     }
     if (model == nullptr || n < kProjectileEquationCount) {
+        return kInvalid;
+    }
+    if (!allFinite(*t, tout, *relerr, abserr, y, n)) {
         return kInvalid;
     }
 
@@ -249,6 +263,7 @@ int32_t rkf45DriveFor(Rkf45SavedState<Real>& saved, int32_t n, Real* y, Real* yp
             saved.evalCount += 5;
 
             Real rmax = 0;
+            Real ratioSum = 0;  // NaN exactly when some ratio is: they are never negative
             for (int32_t k = 0; k < n; ++k) {
                 const Real w =
                     stored<Real>((double(Traits::abs(y[k])) + Traits::abs(f1[k])) + aw);
@@ -259,9 +274,17 @@ int32_t rkf45DriveFor(Rkf45SavedState<Real>& saved, int32_t n, Real* y, Real* yp
                     stored<Real>((-2090.0 * yp[k] + (21970.0 * f3[k] - 15048.0 * f4[k])) +
                                  (22528.0 * f2[k] - 27360.0 * f5[k]));
                 const Real err = Traits::abs(combination);
-                rmax = Traits::max(rmax, stored<Real>(double(err) / w));
+                const Real ratio = stored<Real>(double(err) / w);
+                ratioSum += ratio;
+                rmax = Traits::max(rmax, ratio);
             }
             q = stored<Real>(((double(Traits::abs(h)) * rmax) * scale) / kErrorDenominator);
+            // A NaN estimate (non-finite derivatives) would only shrink the step until it is too
+            // small, and at t = 0, where the smallest step is 0, never: give up at once.
+            if (ratioSum != ratioSum || q != q) {
+                saved.lastOutcome = kStepTooSmall;
+                return kStepTooSmall;
+            }
             if (q <= 1) {
                 break;
             }

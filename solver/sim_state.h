@@ -5,12 +5,13 @@
 #include <cstdint>
 
 #include "projectile_models.h"
+#include "skelvane.h"
 
 namespace skelvane {
 
 struct SimState {
-    static constexpr int32_t kCapacity = 100;   // entries of y and yp
-    static constexpr int32_t kParamCount = 50;  // entries of params
+    static constexpr int32_t kCapacity = SKELVANE_STATE_CAPACITY;     // entries of y and yp
+    static constexpr int32_t kParamCount = SKELVANE_PARAMETER_COUNT;  // entries of params
 
     int32_t neqn;
     double y[kCapacity];

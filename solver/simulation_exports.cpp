@@ -16,7 +16,6 @@ using skelvane::simState;
 namespace {
 
 constexpr int32_t kProjectileModelCode = 1;
-constexpr int32_t kInitialValueCount = 20;
 
 void copyParams(const float* parameters) {
     if (parameters == nullptr) {
@@ -51,7 +50,7 @@ SKELVANE_API int32_t SKELVANE_CALL initSimDouble(int32_t equationCount, int32_t 
                                                  const float* initialValues) {
     FloatEnvironmentScope fpScope;
     if (initialValues != nullptr) {
-        for (int32_t i = 0; i < kInitialValueCount; ++i) {
+        for (int32_t i = 0; i < SKELVANE_INITIAL_VALUE_COUNT; ++i) {
             simState.y[i] = initialValues[i];
         }
     }
@@ -84,8 +83,13 @@ SKELVANE_API int32_t SKELVANE_CALL advanceSimDouble(float dt) {
     const int32_t result = skelvane::r8_rkf45(
         clampedEquationCount(simState.neqn), simState.y, simState.yp, &simState.t, tout,
         &simState.relerr, simState.abserr, simState.flag);
-    // 4 and 7 reach the host, but the next advance simply continues.
-    simState.flag = (result == 4 || result == 7) ? 2 : result;
+    // 4 and 7 reach the host, but the next advance simply continues. An 8 changed nothing, so
+    // the flag stays what it was: one bad interval does not lose the flight.
+    if (result == SKELVANE_FLAG_BUDGET_USED || result == SKELVANE_FLAG_CROWDED) {
+        simState.flag = SKELVANE_FLAG_CONTINUE;
+    } else if (result != SKELVANE_FLAG_INVALID) {
+        simState.flag = result;
+    }
     return result;
 }
 

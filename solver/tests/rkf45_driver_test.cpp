@@ -179,8 +179,9 @@ class DriverTest : public ::testing::Test {
     }
     void expectUnchangedSince(const Snapshot& s, const char* what) const {
         EXPECT_TRUE(sameSavedState(r8SavedState, s.saved)) << what;
-        EXPECT_EQ(std::vector<double>(y_, y_ + 8), s.y) << what;
-        EXPECT_EQ(std::vector<double>(yp_, yp_ + 8), s.yp) << what;
+        // Bit for bit: a NaN left in place is unchanged too.
+        EXPECT_EQ(std::memcmp(y_, s.y.data(), sizeof y_), 0) << what << ": y changed";
+        EXPECT_EQ(std::memcmp(yp_, s.yp.data(), sizeof yp_), 0) << what << ": yp changed";
         EXPECT_TRUE(sameBits(t_, s.t)) << what;
         EXPECT_TRUE(sameBits(relerr_, s.relerr)) << what;
         EXPECT_EQ(callTimes.size(), s.calls) << what << ": the model was evaluated";
@@ -248,6 +249,54 @@ TEST_F(DriverTest, InvalidInputAnswersEightAndChangesNothing) {
             expectUnchangedSince(before, c.what);
         }
     }
+}
+
+TEST_F(DriverTest, NonFiniteInputAnswersEightAndChangesNothing) {
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    struct Case {
+        const char* what;
+        std::function<void(double& target)> spoil;  // changes the fixture or the target
+    };
+    const Case cases[] = {
+        {"t NaN", [&](double&) { t_ = nan; }},
+        {"t +inf", [&](double&) { t_ = inf; }},
+        {"t -inf", [&](double&) { t_ = -inf; }},
+        {"target NaN", [&](double& target) { target = nan; }},
+        {"target +inf", [&](double& target) { target = inf; }},
+        {"target -inf", [&](double& target) { target = -inf; }},
+        {"relerr NaN", [&](double&) { relerr_ = nan; }},
+        {"relerr +inf", [&](double&) { relerr_ = inf; }},
+        {"abserr NaN", [&](double&) { abserr_ = nan; }},
+        {"abserr +inf", [&](double&) { abserr_ = inf; }},
+        {"y[0] NaN", [&](double&) { y_[0] = nan; }},
+        {"y[1] +inf", [&](double&) { y_[1] = inf; }},
+        {"y[2] -inf", [&](double&) { y_[2] = -inf; }},
+        {"y[3] NaN", [&](double&) { y_[3] = nan; }},
+        {"y[5] NaN with n = 6", [&](double&) { n_ = 6; y_[5] = nan; }},
+    };
+    for (bool running : {false, true}) {
+        for (int32_t flag : {1, 2, 4}) {
+            if (!running && flag != 1) {
+                continue;
+            }
+            for (const Case& c : cases) {
+                SetUp();
+                if (running) {
+                    ASSERT_EQ(call(1, 1.0), 2);
+                }
+                double target = t_ + 1.0;
+                c.spoil(target);
+                const Snapshot before = snapshot();
+                EXPECT_EQ(call(flag, target), 8) << c.what << ", flag " << flag;
+                expectUnchangedSince(before, c.what);
+            }
+        }
+    }
+    // Entries past n are not the caller's: they may hold anything.
+    SetUp();
+    y_[4] = nan;
+    EXPECT_EQ(call(1, 1.0), 2);
 }
 
 TEST_F(DriverTest, ProtocolViolationsAnswerEightAndChangeNothing) {
@@ -618,6 +667,58 @@ TEST_F(DriverTest, TooSmallAStepGivesSixAndLeavesTheLastAcceptedStep) {
     EXPECT_TRUE(sameBits(t_, before.t));
     EXPECT_EQ(std::vector<double>(y_, y_ + 8), before.y);
     EXPECT_EQ(std::vector<double>(yp_, yp_ + 8), before.yp);
+}
+
+TEST_F(DriverTest, ANanErrorEstimateEndsTheCallWithSixAtOnce) {
+    const double nan = std::nan("");
+    // Each model answers NaN in one component from `from` on (before that, y' = 1).
+    struct Case {
+        const char* what;
+        int component;
+        double from;
+        double startTime;
+    };
+    const Case cases[] = {
+        {"NaN from the start, at t = 0 where the smallest step is 0", 3, 0.0, 0.0},
+        {"NaN in the first of four components, the rest finite", 0, 0.0, 0.0},
+        {"NaN from the start, later in time", 1, 0.0, 5.0},
+        {"NaN appearing mid-interval", 3, 0.55, 0.0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        t_ = c.startTime;
+        installedModel = [c, nan](double t, const double*, double* yp) {
+            for (int k = 0; k < 4; ++k) {
+                yp[k] = 1.0;
+            }
+            if (t >= c.from + 1e-12 || (c.from == 0.0)) {
+                yp[c.component] = nan;
+            }
+        };
+        const double lastGood = t_;
+        const int32_t r = call(1, t_ + 1.0);
+        EXPECT_EQ(r, 6) << c.what;
+        EXPECT_EQ(r8SavedState.lastOutcome, 6) << c.what;
+        EXPECT_LE(callTimes.size(), 40u) << c.what << ": the call gave up at once";
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_TRUE(std::isfinite(y_[k])) << c.what << ": y is the last accepted step's";
+        }
+        EXPECT_GE(t_, lastGood) << c.what;
+        if (c.from > 0) {
+            EXPECT_GT(t_, lastGood) << c.what << ": the steps before the NaN are kept";
+        }
+        EXPECT_LT(t_, lastGood + 1.0) << c.what;
+    }
+}
+
+TEST_F(DriverTest, ANanDerivativeHandedToAContinuingCallGivesSixAndKeepsTheState) {
+    ASSERT_EQ(call(1, 1.0), 2);
+    yp_[2] = std::nan("");
+    const Snapshot before = snapshot();
+    EXPECT_EQ(call(2, 2.0), 6);
+    EXPECT_EQ(callTimes.size() - before.calls, 5u) << "one attempt, then nothing";
+    EXPECT_TRUE(sameBits(t_, before.t));
+    EXPECT_EQ(std::vector<double>(y_, y_ + 8), before.y);
 }
 
 TEST_F(DriverTest, AReducedStepEqualToTheSmallestIsRetried) {

@@ -212,11 +212,10 @@ TEST_F(SkelvaneTest, AZeroOrVanishingIntervalAnswersEight) {
     startShot(ShotParams(), initialState(0, 10, 0, 10), -6);
     ASSERT_EQ(api_.advanceSimDouble(kFrame), 2);
     EXPECT_EQ(api_.advanceSimDouble(0.0f), 8);
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 8);  // stored
-    api_.setSolverFlag(2);
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), 2) << "the 8 was not stored";
     EXPECT_EQ(api_.advanceSimDouble(1e-30f), 8);  // t + dt == t in double
-    api_.setSolverFlag(2);
     EXPECT_EQ(api_.advanceSimDouble(kFrame), 2);
+    EXPECT_FLOAT_EQ(readBack().t, 3 * kFrame);
 }
 
 TEST_F(SkelvaneTest, AStartOnItsOwnTargetEvaluatesOnlyAndReachesIt) {

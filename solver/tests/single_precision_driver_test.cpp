@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "frame_protocol.h"
 #include "skelvane_api.h"
 
 namespace {
@@ -51,24 +52,17 @@ protected:
         return api_.r4_rkf45(n, h.y, h.yp, &h.t, tout, &h.relerr, abserr, flag);
     }
 
-    // One frame as a host flies it: after a 7 (nothing integrated) or a 4 (budget used up part
-    // way) it calls again for the same target.
+    // One frame as a host flies it, through the project's frame routine; the last answer.
     int32_t advanceTo(HostArrays& h, float target, int32_t flag) {
-        int32_t r = call(h, target, flag);
-        while (r == 7 || r == 4) {
-            r = call(h, target, 2);
-        }
-        return r;
+        int32_t request = flag;
+        return hostsupport::advanceSingleFrameWith(
+                   target, request, [&](float to, int32_t f) { return call(h, to, f); })
+            .flag;
     }
 
     // The same for the double-precision simulation, whose target is always t + dt.
     int32_t advanceSimulation(float dt) {
-        const float frameEnd = readBack().t + dt;
-        int32_t r = api_.advanceSimDouble(dt);
-        while (r == 7 || r == 4) {
-            r = api_.advanceSimDouble(r == 7 ? dt : frameEnd - readBack().t);
-        }
-        return r;
+        return hostsupport::advanceSimulationFrame(api_, readBack().t, dt).flag;
     }
 
     // Flies 1/60 s frames up to `frames`.

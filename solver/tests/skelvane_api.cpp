@@ -1,27 +1,5 @@
 #include "skelvane_api.h"
 
-#define SKELVANE_LOOK_UP(name)                                                  \
-    name = library.function<decltype(name)>(#name);                             \
-    if (name == nullptr) {                                                      \
-        ADD_FAILURE() << "export " #name " is missing or its name is decorated"; \
-    }
-
-void SkelvaneApi::lookUp(const hostsupport::LoadedLibrary& library) {
-    SKELVANE_LOOK_UP(selectRHS)
-    SKELVANE_LOOK_UP(initSimDouble)
-    SKELVANE_LOOK_UP(setRKF_ICs)
-    SKELVANE_LOOK_UP(advanceSimDouble)
-    SKELVANE_LOOK_UP(getSimStateDouble)
-    SKELVANE_LOOK_UP(setSolverFlag)
-    SKELVANE_LOOK_UP(updateParams)
-    SKELVANE_LOOK_UP(dump_u_dudt)
-    SKELVANE_LOOK_UP(r4_rkf45)
-    SKELVANE_LOOK_UP(calcEpsilon)
-    SKELVANE_LOOK_UP(calcEpsilonDouble)
-}
-
-#undef SKELVANE_LOOK_UP
-
 std::vector<float> ShotParams::asArray() const {
     std::vector<float> params(50, 0.0f);
     params[0] = mass;
@@ -43,7 +21,9 @@ std::vector<float> initialState(float x, float vx, float y, float vy) {
 
 void SkelvaneTest::SetUp() {
     ASSERT_TRUE(library_.loaded()) << library_.error();
-    api_.lookUp(library_);
+    for (const std::string& name : api_.lookUp(library_)) {
+        ADD_FAILURE() << "export " << name << " is missing or its name is decorated";
+    }
     ASSERT_FALSE(HasFailure());
 }
 

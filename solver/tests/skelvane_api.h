@@ -10,26 +10,13 @@
 #include <vector>
 
 #include "loaded_library.h"
+#include "skelvane_exports.h"
 #include "scratch_directory.h"
 #include "skelvane.h"
 #include "text_file.h"
 
-struct SkelvaneApi {
-    decltype(&::selectRHS) selectRHS = nullptr;
-    decltype(&::initSimDouble) initSimDouble = nullptr;
-    decltype(&::setRKF_ICs) setRKF_ICs = nullptr;
-    decltype(&::advanceSimDouble) advanceSimDouble = nullptr;
-    decltype(&::getSimStateDouble) getSimStateDouble = nullptr;
-    decltype(&::setSolverFlag) setSolverFlag = nullptr;
-    decltype(&::updateParams) updateParams = nullptr;
-    decltype(&::dump_u_dudt) dump_u_dudt = nullptr;
-    decltype(&::r4_rkf45) r4_rkf45 = nullptr;
-    decltype(&::calcEpsilon) calcEpsilon = nullptr;
-    decltype(&::calcEpsilonDouble) calcEpsilonDouble = nullptr;
-
-    // Looks every export up; each missing one is a test failure of its own.
-    void lookUp(const hostsupport::LoadedLibrary& library);
-};
+// Every export, looked up by name when the test starts.
+using SkelvaneApi = hostsupport::SkelvaneExports;
 
 // The drag shot of the demo: 2 kg sphere of radius 0.1 m, g = -9.81, Cd = 0.47, rho = 1.225.
 struct ShotParams {

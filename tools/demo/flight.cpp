@@ -2,28 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+
+#include "frame_protocol.h"
 
 namespace demo {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int32_t kReached = 2;
-
-std::vector<float> modelParams(const ShotSettings& shot, double dragParameter) {
-    std::vector<float> params(50, 0.0f);
-    params[0] = static_cast<float>(shot.mass);
-    params[1] = static_cast<float>(shot.gravity);
-    params[2] = static_cast<float>(dragParameter);
-    params[3] = static_cast<float>(shot.density);
-    params[4] = static_cast<float>(shot.radius);
-    return params;
-}
-
-Frame launchFrame(const ShotSettings& shot) {
-    const double angle = shot.angleDegrees * kPi / 180.0;
-    return Frame{0.0f, 0.0f, static_cast<float>(shot.speed * std::cos(angle)), 0.0f,
-                 static_cast<float>(shot.speed * std::sin(angle))};
+Frame launchFrame(const hostsupport::Shot& shot) {
+    const std::array<float, 4> s = hostsupport::launchState(shot);
+    return Frame{0.0f, s[0], s[1], s[2], s[3]};
 }
 
 // Landing: the frame where the height comes back below the launch height after rising (or at
@@ -47,69 +34,53 @@ bool finishIfLanded(FlightSummary& flight) {
     return true;
 }
 
-void noteApex(FlightSummary& flight) {
-    flight.apex = std::max(flight.apex, double(flight.frames.back().y));
+// Notes what a frame's flags were; true when the flight must stop there.
+bool noteFrame(FlightSummary& flight, const hostsupport::FrameOutcome& out) {
+    for (int i = 0; i < out.advances; ++i) {
+        if (out.answers[i] != SKELVANE_FLAG_REACHED) {
+            ++flight.unusualFlags[out.answers[i]];
+        }
+    }
+    if (out.gaveUp()) {
+        ++flight.framesCutShort;
+    }
+    if (out.needsHost()) {
+        flight.stoppingFlag = out.flag;
+        flight.stoppedBecause = std::string("the solver answered ") +
+                                hostsupport::flagName(out.flag) + " (" +
+                                std::to_string(out.flag) + ")";
+        return true;
+    }
+    return false;
 }
 
-// Result codes a host must stop on (see the library header): they need a restart.
-bool needsRestart(int32_t flag) { return flag == 5 || flag == 6 || flag == 8; }
+// Appends the frame just reached; true when the flight is over.
+bool addFrame(FlightSummary& flight, const Frame& frame) {
+    flight.frames.push_back(frame);
+    flight.apex = std::max(flight.apex, double(frame.y));
+    return finishIfLanded(flight);
+}
+
+int maxFrames(const ShotSettings& settings) {
+    return static_cast<int>(settings.maxFlightSeconds * settings.framesPerSecond);
+}
 
 }  // namespace
 
-bool SkelvaneExports::lookUp(const hostsupport::LoadedLibrary& library, std::string& missing) {
-#define DEMO_LOOK_UP(name)                                   \
-    name = library.function<decltype(name)>(#name);          \
-    if (name == nullptr) {                                   \
-        missing = #name;                                     \
-        return false;                                        \
-    }
-    DEMO_LOOK_UP(selectRHS)
-    DEMO_LOOK_UP(initSimDouble)
-    DEMO_LOOK_UP(advanceSimDouble)
-    DEMO_LOOK_UP(getSimStateDouble)
-    DEMO_LOOK_UP(updateParams)
-    DEMO_LOOK_UP(r4_rkf45)
-    DEMO_LOOK_UP(calcEpsilon)
-    DEMO_LOOK_UP(calcEpsilonDouble)
-#undef DEMO_LOOK_UP
-    return true;
-}
-
-FlightSummary flyDouble(const SkelvaneExports& api, const ShotSettings& shot,
+FlightSummary flyDouble(const hostsupport::SkelvaneExports& api, const ShotSettings& settings,
                         const std::string& name) {
     FlightSummary flight;
     flight.name = name;
-    const std::vector<float> params = modelParams(shot, shot.dragCoefficient);
-    const Frame start = launchFrame(shot);
-    std::vector<float> initial(20, 0.0f);
-    initial[1] = start.vx;
-    initial[3] = start.vy;
-    api.selectRHS(1, 4, params.data());
-    api.initSimDouble(4, shot.toleranceExponent, initial.data());
-    flight.frames.push_back(start);
+    api.selectRHS(1, 4, hostsupport::doubleModelParameters(settings.shot).data());
+    api.initSimDouble(4, settings.toleranceExponent,
+                      hostsupport::initialValues(settings.shot).data());
+    flight.frames.push_back(launchFrame(settings.shot));
 
-    const float dt = static_cast<float>(1.0 / shot.framesPerSecond);
-    const int maxFrames = static_cast<int>(shot.maxFlightSeconds * shot.framesPerSecond);
-    for (int frame = 1; frame <= maxFrames; ++frame) {
-        // One frame: after a 3 or a 7 nothing was integrated, so the same interval is asked
-        // again; after a 4 part of it was, so the rest of the frame is asked for.
-        const float frameEnd = flight.frames.back().t + dt;
-        float remaining = dt;
-        int32_t flag = api.advanceSimDouble(remaining);
-        while (flag == 3 || flag == 4 || flag == 7) {
-            ++flight.unusualFlags[flag];
-            if (flag == 4) {
-                float now = 0.0f;
-                api.getSimStateDouble(&now, nullptr);
-                remaining = frameEnd - now;
-            }
-            flag = api.advanceSimDouble(remaining);
-        }
-        if (flag != kReached) {
-            ++flight.unusualFlags[flag];
-        }
-        if (needsRestart(flag)) {
-            flight.stoppedBecause = "the solver answered " + std::to_string(flag);
+    const float dt = static_cast<float>(1.0 / settings.framesPerSecond);
+    for (int frame = 1; frame <= maxFrames(settings); ++frame) {
+        const hostsupport::FrameOutcome out =
+            hostsupport::advanceSimulationFrame(api, flight.frames.back().t, dt);
+        if (noteFrame(flight, out)) {
             return flight;
         }
         Frame f{};
@@ -119,9 +90,7 @@ FlightSummary flyDouble(const SkelvaneExports& api, const ShotSettings& shot,
         f.vx = state[1];
         f.y = state[2];
         f.vy = state[3];
-        flight.frames.push_back(f);
-        noteApex(flight);
-        if (finishIfLanded(flight)) {
+        if (addFrame(flight, f)) {
             return flight;
         }
     }
@@ -129,40 +98,25 @@ FlightSummary flyDouble(const SkelvaneExports& api, const ShotSettings& shot,
     return flight;
 }
 
-FlightSummary flySingle(const SkelvaneExports& api, const ShotSettings& shot,
+FlightSummary flySingle(const hostsupport::SkelvaneExports& api, const ShotSettings& settings,
                         const std::string& name) {
     FlightSummary flight;
     flight.name = name;
-    const double lumped = 0.5 * shot.density * shot.dragCoefficient * kPi * shot.radius * shot.radius;
-    api.updateParams(modelParams(shot, lumped).data());  // selectRHS already chose the model
-    const Frame start = launchFrame(shot);
-    flight.frames.push_back(start);
+    // selectRHS already chose the model; only the drag parameter differs.
+    api.updateParams(hostsupport::singleModelParameters(settings.shot).data());
+    flight.frames.push_back(launchFrame(settings.shot));
 
-    float y[4] = {start.x, start.vx, start.y, start.vy};
-    float yp[4] = {0, 0, 0, 0};
-    float t = 0.0f;
-    float relerr = static_cast<float>(std::pow(10.0, shot.toleranceExponent));
-    const float abserr = relerr;
-    int32_t request = 1;
-    const int maxFrames = static_cast<int>(shot.maxFlightSeconds * shot.framesPerSecond);
-    for (int frame = 1; frame <= maxFrames; ++frame) {
-        const float target = static_cast<float>(frame / shot.framesPerSecond);
-        int32_t flag = api.r4_rkf45(4, y, yp, &t, target, &relerr, abserr, request);
-        while (flag == 3 || flag == 4 || flag == 7) {
-            ++flight.unusualFlags[flag];
-            flag = api.r4_rkf45(4, y, yp, &t, target, &relerr, abserr, 2);
-        }
-        if (flag != kReached) {
-            ++flight.unusualFlags[flag];
-        }
-        if (needsRestart(flag)) {
-            flight.stoppedBecause = "the solver answered " + std::to_string(flag);
+    hostsupport::SingleFlight arrays;
+    const std::array<float, 4> launch = hostsupport::launchState(settings.shot);
+    std::copy(launch.begin(), launch.end(), arrays.y);
+    arrays.relerr = static_cast<float>(std::pow(10.0, settings.toleranceExponent));
+    arrays.abserr = arrays.relerr;
+    for (int frame = 1; frame <= maxFrames(settings); ++frame) {
+        const float target = static_cast<float>(frame / settings.framesPerSecond);
+        if (noteFrame(flight, hostsupport::advanceSingleFrame(api, arrays, target))) {
             return flight;
         }
-        request = 2;
-        flight.frames.push_back(Frame{t, y[0], y[1], y[2], y[3]});
-        noteApex(flight);
-        if (finishIfLanded(flight)) {
+        if (addFrame(flight, Frame{arrays.t, arrays.y[0], arrays.y[1], arrays.y[2], arrays.y[3]})) {
             return flight;
         }
     }

@@ -7,19 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "loaded_library.h"
-#include "skelvane.h"
+#include "shot.h"
+#include "skelvane_exports.h"
 
 namespace demo {
 
 struct ShotSettings {
-    double mass = 2.0;
-    double gravity = -9.81;
-    double dragCoefficient = 0.47;
-    double density = 1.225;
-    double radius = 0.1;
-    double speed = 30.0;
-    double angleDegrees = 45.0;
+    hostsupport::Shot shot;
     int32_t toleranceExponent = -6;
     double framesPerSecond = 60.0;
     double maxFlightSeconds = 120.0;  // a shot that never comes back down stops here
@@ -34,31 +28,20 @@ struct FlightSummary {
     std::string name;
     std::vector<Frame> frames;
     std::map<int32_t, int> unusualFlags;  // every flag other than 2, with its count
+    int framesCutShort = 0;               // frames the frame routine's bound left early
     bool landed = false;
-    std::string stoppedBecause;            // empty when the flight came back to launch height
+    std::string stoppedBecause;           // empty when the flight came back to launch height
+    int32_t stoppingFlag = 0;             // the flag that stopped it, if a flag did
     double timeOfFlight = 0, range = 0, apex = 0, impactSpeed = 0;
 };
 
-// The exports the demo calls, looked up by name.
-struct SkelvaneExports {
-    decltype(&::selectRHS) selectRHS;
-    decltype(&::initSimDouble) initSimDouble;
-    decltype(&::advanceSimDouble) advanceSimDouble;
-    decltype(&::getSimStateDouble) getSimStateDouble;
-    decltype(&::updateParams) updateParams;
-    decltype(&::r4_rkf45) r4_rkf45;
-    decltype(&::calcEpsilon) calcEpsilon;
-    decltype(&::calcEpsilonDouble) calcEpsilonDouble;
-
-    // False (with the missing name in `missing`) when an export is not found.
-    bool lookUp(const hostsupport::LoadedLibrary& library, std::string& missing);
-};
-
 // The double-precision simulation: selectRHS, initSimDouble, then advance + read back per frame.
-FlightSummary flyDouble(const SkelvaneExports& api, const ShotSettings& shot, const std::string& name);
+FlightSummary flyDouble(const hostsupport::SkelvaneExports& api, const ShotSettings& shot,
+                        const std::string& name);
 
 // r4_rkf45 on the demo's own arrays, with the drag lumped into c = rho Cd pi r^2 / 2.
-FlightSummary flySingle(const SkelvaneExports& api, const ShotSettings& shot, const std::string& name);
+FlightSummary flySingle(const hostsupport::SkelvaneExports& api, const ShotSettings& shot,
+                        const std::string& name);
 
 }  // namespace demo
 

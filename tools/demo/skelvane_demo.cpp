@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flight.h"
+#include "frame_protocol.h"
 #include "loaded_library.h"
 #include "trajectory_svg.h"
 
@@ -28,7 +29,7 @@ const char* const kUsage =
     "  --density KG/M3    fluid density (default 1.225)\n"
     "  --radius M         sphere radius (default 0.1)\n"
     "  --speed M/S        launch speed (default 30)\n"
-    "  --angle DEG        launch angle above the horizontal, -90 to 90 (default 45)\n"
+    "  --angle DEG        launch angle above the horizontal, above 0 to 90 (default 45)\n"
     "  --tolerance EXP    tolerance exponent: both tolerances are 10^EXP (default -6)\n"
     "  --fps N            frames per second (default 60)\n"
     "  --csv PATH         frames as CSV (default flight.csv)\n"
@@ -55,12 +56,18 @@ struct NumericOption {
 // Returns an error message, or an empty string when the options are fine.
 std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
     demo::ShotSettings& s = options.shot;
+    hostsupport::Shot& shot = s.shot;
     double tolerance = s.toleranceExponent;
+    // A shot aimed at or below the horizontal lands at once: no flight to show.
     const NumericOption numeric[] = {
-        {"--mass", &s.mass, 0.0, 1e6, false},         {"--gravity", &s.gravity, -1e4, 1e4, true},
-        {"--cd", &s.dragCoefficient, 0.0, 100.0, true}, {"--density", &s.density, 0.0, 1e5, true},
-        {"--radius", &s.radius, 0.0, 100.0, true},     {"--speed", &s.speed, 0.0, 1e4, true},
-        {"--angle", &s.angleDegrees, -90.0, 90.0, true}, {"--tolerance", &tolerance, -15, 0, true},
+        {"--mass", &shot.mass, 0.0, 1e6, false},
+        {"--gravity", &shot.gravity, -1e4, 1e4, true},
+        {"--cd", &shot.dragCoefficient, 0.0, 100.0, true},
+        {"--density", &shot.density, 0.0, 1e5, true},
+        {"--radius", &shot.radius, 0.0, 100.0, true},
+        {"--speed", &shot.speed, 0.0, 1e4, true},
+        {"--angle", &shot.angleDegrees, 0.0, 90.0, false},
+        {"--tolerance", &tolerance, -15, 0, true},
         {"--fps", &s.framesPerSecond, 0.0, 10000.0, false},
     };
     for (int i = 1; i < argc; ++i) {
@@ -100,6 +107,12 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
                               o.lowInclusive ? "from" : "above", o.low, o.high);
                 return "bad value '" + value + "' for " + arg + ": expected " + range;
             }
+            // The library takes its parameters as floats: a value that would arrive as 0 is
+            // not the value asked for.
+            if (v != 0.0 && static_cast<float>(v) == 0.0f) {
+                return "bad value '" + value + "' for " + arg +
+                       ": too small for a float, the library would receive 0";
+            }
             *o.target = v;
         }
         if (!known) {
@@ -119,7 +132,8 @@ std::string flagList(const demo::FlightSummary& f) {
     }
     std::string text;
     for (const auto& [flag, count] : f.unusualFlags) {
-        text += (text.empty() ? "" : ", ") + std::to_string(flag) + " x" + std::to_string(count);
+        text += (text.empty() ? "" : ", ") + std::string(hostsupport::flagName(flag)) + " (" +
+                std::to_string(flag) + "): " + std::to_string(count);
     }
     return text;
 }
@@ -157,6 +171,10 @@ void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
     for (const auto* f : flights) {
         if (!f->stoppedBecause.empty()) {
             std::printf("%s: stopped because %s\n", f->name.c_str(), f->stoppedBecause.c_str());
+        }
+        if (f->framesCutShort > 0) {
+            std::printf("%s: %d frames left early after %d advances each; the next frame went on\n",
+                        f->name.c_str(), f->framesCutShort, hostsupport::kMaxAdvancesPerFrame);
         }
     }
 }
@@ -212,30 +230,31 @@ int main(int argc, char** argv) {
                      hostsupport::libraryFileName("Skelvane").c_str(), library.error().c_str());
         return 1;
     }
-    demo::SkelvaneExports api{};
-    std::string missing;
-    if (!api.lookUp(library, missing)) {
-        std::fprintf(stderr, "skelvane-demo: the library has no export %s\n", missing.c_str());
+    hostsupport::SkelvaneExports api;
+    const std::vector<std::string> missing = api.lookUp(library);
+    if (!missing.empty()) {
+        std::fprintf(stderr, "skelvane-demo: the library has no export %s\n", missing[0].c_str());
         return 1;
     }
 
-    const demo::ShotSettings& shot = options.shot;
+    const demo::ShotSettings& settings = options.shot;
+    const hostsupport::Shot& shot = settings.shot;
     std::printf("Skelvane demo: %g kg sphere of radius %g m launched at %g m/s, %g degrees\n",
                 shot.mass, shot.radius, shot.speed, shot.angleDegrees);
     std::printf("g = %g, Cd = %g, rho = %g, tolerances 1e%d, %g frames per second\n\n",
-                shot.gravity, shot.dragCoefficient, shot.density, shot.toleranceExponent,
-                shot.framesPerSecond);
+                shot.gravity, shot.dragCoefficient, shot.density, settings.toleranceExponent,
+                settings.framesPerSecond);
 
-    const demo::FlightSummary drag = demo::flyDouble(api, shot, "with drag");
-    demo::ShotSettings vacuum = shot;
-    vacuum.density = 0.0;
+    const demo::FlightSummary drag = demo::flyDouble(api, settings, "with drag");
+    demo::ShotSettings vacuum = settings;
+    vacuum.shot.density = 0.0;
     const demo::FlightSummary noDrag = demo::flyDouble(api, vacuum, "without drag");
-    const demo::FlightSummary single = demo::flySingle(api, shot, "with drag, r4_rkf45");
+    const demo::FlightSummary single = demo::flySingle(api, settings, "with drag, r4_rkf45");
     const std::vector<const demo::FlightSummary*> flights = {&drag, &noDrag, &single};
 
     printSummary(flights);
     if (shot.gravity < 0 && noDrag.landed) {
-        const double angle = shot.angleDegrees * 3.14159265358979323846 / 180.0;
+        const double angle = shot.angleDegrees * hostsupport::kPi / 180.0;
         std::printf("closed form without drag: range %.3f m, time of flight %.3f s\n",
                     shot.speed * shot.speed * std::sin(2 * angle) / -shot.gravity,
                     2 * shot.speed * std::sin(angle) / -shot.gravity);
@@ -250,5 +269,11 @@ int main(int argc, char** argv) {
     std::printf("\n%s %s, %s %s\n", csv ? "frames written to" : "could not write",
                 options.csvPath.c_str(), svg ? "picture written to" : "could not write",
                 options.svgPath.c_str());
+    // A flight the solver stopped is a failure of the run, not a result.
+    for (const auto* f : flights) {
+        if (f->stoppingFlag != 0) {
+            return 1;
+        }
+    }
     return csv && svg ? 0 : 1;
 }

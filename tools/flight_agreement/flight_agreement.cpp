@@ -6,8 +6,9 @@
 //   flight-agreement fly              prints the flights
 //   flight-agreement compare A B      exit 0 when A and B agree (see compare below)
 //
-// Output lines: "<driver> <frame> <flag> <t> <y0> <y1> <y2> <y3>", each value as the eight hex
-// digits of its float bits, then the same values as hex floats after a '#' for reading.
+// Output lines: "<driver> <frame> <answers> <t> <y0> <y1> <y2> <y3>": the frame's flags in order
+// (the project's frame routine answers them), then each value as the eight hex digits of its
+// float bits, then the same values as hex floats after a '#' for reading.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -17,29 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "frame_protocol.h"
 #include "loaded_library.h"
+#include "shot.h"
+#include "skelvane_exports.h"
 
 namespace {
 
 constexpr int kFrames = 600;
 constexpr float kFrame = 1.0f / 60.0f;
-
-// The default shot of the demo: a 2 kg sphere of radius 0.1 m in air (density 1.225, drag coefficient 0.47)
-// under g = -9.81, launched at 30 m/s and 45 degrees, tolerances 1e-6.
-constexpr float kMass = 2.0f;
-constexpr float kGravity = -9.81f;
-constexpr float kDragCoefficient = 0.47f;
-constexpr float kDensity = 1.225f;
-constexpr float kRadius = 0.1f;
-constexpr float kLaunchComponent = 21.21320343559643f;  // 30 cos 45 degrees = 15 sqrt(2)
 constexpr int32_t kTolerancePower = -6;
-
-using SelectRhs = void (*)(int32_t, int32_t, const float*);
-using InitSimDouble = int32_t (*)(int32_t, int32_t, const float*);
-using AdvanceSimDouble = int32_t (*)(float);
-using GetSimStateDouble = void (*)(float*, float*);
-using UpdateParams = void (*)(const float*);
-using R4Rkf45 = int32_t (*)(int32_t, float*, float*, float*, float, float*, float, int32_t);
+constexpr float kSingleTolerance = 1e-5f;
 
 uint32_t bitsOf(float x) {
     uint32_t bits;
@@ -47,9 +36,19 @@ uint32_t bitsOf(float x) {
     return bits;
 }
 
-void printFrame(const char* driver, int frame, int32_t flag, float t, const float* y) {
+// The frame's answers, in order: "2", or "7,2" when a crowded call was asked again.
+std::string answersOf(const hostsupport::FrameOutcome& out) {
+    std::string text;
+    for (int i = 0; i < out.advances; ++i) {
+        text += (i > 0 ? "," : "") + std::to_string(out.answers[i]);
+    }
+    return text;
+}
+
+void printFrame(const char* driver, int frame, const hostsupport::FrameOutcome& out, float t,
+                const float* y) {
     const float values[5] = {t, y[0], y[1], y[2], y[3]};
-    std::printf("%s %d %d", driver, frame, int(flag));
+    std::printf("%s %d %s", driver, frame, answersOf(out).c_str());
     for (float v : values) {
         std::printf(" %08lx", static_cast<unsigned long>(bitsOf(v)));
     }
@@ -60,78 +59,47 @@ void printFrame(const char* driver, int frame, int32_t flag, float t, const floa
     std::printf("\n");
 }
 
-std::vector<float> shotParams(float dragCoefficient) {
-    std::vector<float> params(50, 0.0f);
-    params[0] = kMass;
-    params[1] = kGravity;
-    params[2] = dragCoefficient;
-    params[3] = kDensity;
-    params[4] = kRadius;
-    return params;
-}
-
 int fly() {
     hostsupport::LoadedLibrary library("Skelvane");
     if (!library.loaded()) {
         std::fprintf(stderr, "cannot load Skelvane: %s\n", library.error().c_str());
         return 2;
     }
-    const auto selectRHS = library.function<SelectRhs>("selectRHS");
-    const auto initSimDouble = library.function<InitSimDouble>("initSimDouble");
-    const auto advanceSimDouble = library.function<AdvanceSimDouble>("advanceSimDouble");
-    const auto getSimStateDouble = library.function<GetSimStateDouble>("getSimStateDouble");
-    const auto updateParams = library.function<UpdateParams>("updateParams");
-    const auto r4_rkf45 = library.function<R4Rkf45>("r4_rkf45");
-    if (!selectRHS || !initSimDouble || !advanceSimDouble || !getSimStateDouble || !updateParams) {
-        std::fprintf(stderr, "Skelvane lacks a simulation export\n");
+    hostsupport::SkelvaneExports api;
+    const std::vector<std::string> missing = api.lookUp(library);
+    if (!missing.empty()) {
+        std::fprintf(stderr, "Skelvane lacks the export %s\n", missing[0].c_str());
         return 2;
     }
-
-    std::vector<float> start(20, 0.0f);
-    start[1] = kLaunchComponent;
-    start[3] = kLaunchComponent;
+    const hostsupport::Shot shot{};
 
     // The double-precision driver, frame by frame as the game runs it.
-    const std::vector<float> params = shotParams(kDragCoefficient);
-    selectRHS(1, 4, params.data());
-    initSimDouble(4, kTolerancePower, start.data());
+    api.selectRHS(1, 4, hostsupport::doubleModelParameters(shot).data());
+    api.initSimDouble(4, kTolerancePower, hostsupport::initialValues(shot).data());
     float t = 0.0f;
     float y[4] = {};
     for (int frame = 1; frame <= kFrames; ++frame) {
-        const int32_t flag = advanceSimDouble(kFrame);
-        getSimStateDouble(&t, y);
-        printFrame("r8", frame, flag, t, y);
+        const hostsupport::FrameOutcome out = hostsupport::advanceSimulationFrame(api, t, kFrame);
+        api.getSimStateDouble(&t, y);
+        printFrame("r8", frame, out, t, y);
+        if (!out.complete) {
+            return 0;  // the output shows where it stopped; the comparison decides
+        }
     }
 
-    // The single-precision driver on arrays of its own. Its model takes one lumped drag
-    // coefficient, 0.5 * density * Cd * pi * r^2, for the same sphere.
-    if (r4_rkf45 == nullptr) {
-        std::printf("r4 absent\n");
-        return 0;
-    }
-    const double lumped = 0.5 * double(kDensity) * double(kDragCoefficient) * (4.0 * std::atan(1.0)) *
-                          double(kRadius) * double(kRadius);
-    const std::vector<float> r4Params = shotParams(static_cast<float>(lumped));
-    updateParams(r4Params.data());
-    float state[4] = {start[0], start[1], start[2], start[3]};
-    float rates[4] = {};
-    float time = 0.0f;
-    float relerr = 1e-5f;
-    const float abserr = 1e-5f;
-    int32_t flag = 1;
+    // The single-precision driver on arrays of its own, with the drag lumped into one
+    // coefficient for the same sphere.
+    api.updateParams(hostsupport::singleModelParameters(shot).data());
+    hostsupport::SingleFlight single;
+    const std::array<float, 4> launch = hostsupport::launchState(shot);
+    std::memcpy(single.y, launch.data(), sizeof single.y);
+    single.relerr = kSingleTolerance;
+    single.abserr = kSingleTolerance;
     for (int frame = 1; frame <= kFrames; ++frame) {
-        const float target = static_cast<float>(frame) * kFrame;
-        // 3 (tolerance raised), 4 (budget used) and 7 (crowded calls) ask for the same target again.
-        int32_t result = 0;
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            result = r4_rkf45(4, state, rates, &time, target, &relerr, abserr, flag);
-            flag = (result == 3 || result == 4 || result == 7) ? 2 : result;
-            if (result != 3 && result != 4 && result != 7) {
-                break;
-            }
-        }
-        printFrame("r4", frame, result, time, state);
-        if (result != 2) {
+        const hostsupport::FrameOutcome out =
+            hostsupport::advanceSingleFrame(api, single, static_cast<float>(frame) * kFrame);
+        printFrame("r4", frame, out, single.t, single.y);
+        if (!out.complete) {
             break;
         }
     }
@@ -142,7 +110,7 @@ int fly() {
 struct Row {
     std::string driver;
     int frame = 0;
-    int flag = 0;
+    std::string flags;
     std::vector<uint32_t> bits;
     std::string text;
 };
@@ -163,7 +131,7 @@ std::vector<Row> readRows(const char* path) {
             rows.push_back(row);  // "r4 absent" and the like compare as text
             continue;
         }
-        fields >> row.frame >> row.flag;
+        fields >> row.frame >> row.flags;
         std::string hex;
         while (fields >> hex) {
             row.bits.push_back(static_cast<uint32_t>(std::stoul(hex, nullptr, 16)));
@@ -214,7 +182,7 @@ int compare(const char* pathA, const char* pathB) {
             }
             continue;
         }
-        if (x.driver != y.driver || x.frame != y.frame || x.flag != y.flag ||
+        if (x.driver != y.driver || x.frame != y.frame || x.flags != y.flags ||
             x.bits.size() != y.bits.size()) {
             std::fprintf(stderr, "frame or flag differs:\n  %s\n  %s\n", x.text.c_str(),
                          y.text.c_str());

@@ -1,0 +1,45 @@
+#include "frame_protocol.h"
+
+namespace hostsupport {
+
+FrameOutcome advanceSimulationFrame(const SkelvaneExports& api, float frameStart, float dt) {
+    return advanceFrameWith(
+        frameStart, dt, [&api](float interval) { return api.advanceSimDouble(interval); },
+        [&api] {
+            float now = 0.0f;
+            api.getSimStateDouble(&now, nullptr);
+            return now;
+        });
+}
+
+FrameOutcome advanceSingleFrame(const SkelvaneExports& api, SingleFlight& flight, float target) {
+    return advanceSingleFrameWith(target, flight.request, [&](float to, int32_t request) {
+        return api.r4_rkf45(4, flight.y, flight.yp, &flight.t, to, &flight.relerr, flight.abserr,
+                            request);
+    });
+}
+
+const char* flagName(int32_t flag) {
+    switch (flag) {
+        case SKELVANE_FLAG_REACHED:
+            return "reached";
+        case SKELVANE_FLAG_STEP_TAKEN:
+            return "step taken";
+        case SKELVANE_FLAG_RELERR_RAISED:
+            return "relative tolerance raised";
+        case SKELVANE_FLAG_BUDGET_USED:
+            return "evaluation budget used";
+        case SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE:
+            return "relative test impossible";
+        case SKELVANE_FLAG_ACCURACY_UNREACHABLE:
+            return "accuracy unreachable";
+        case SKELVANE_FLAG_CROWDED:
+            return "crowded output";
+        case SKELVANE_FLAG_INVALID:
+            return "invalid call";
+        default:
+            return "not a flag";
+    }
+}
+
+}  // namespace hostsupport

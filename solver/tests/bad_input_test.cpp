@@ -1,0 +1,283 @@
+// What the drivers answer to input they cannot work with, through the loaded library: non-finite
+// values are refused with 8 and change nothing, non-finite derivatives end a call with 6 at once,
+// and the project's frame routine leaves every frame within its bound, whatever the input.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "frame_protocol.h"
+#include "shot.h"
+#include "skelvane_api.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+const float kNan = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+using hostsupport::FrameOutcome;
+using hostsupport::SingleFlight;
+
+bool sameBits(const SingleFlight& a, const SingleFlight& b) {
+    return std::memcmp(a.y, b.y, sizeof a.y) == 0 && std::memcmp(a.yp, b.yp, sizeof a.yp) == 0 &&
+           std::memcmp(&a.t, &b.t, sizeof a.t) == 0 &&
+           std::memcmp(&a.relerr, &b.relerr, sizeof a.relerr) == 0;
+}
+
+class BadInputTest : public SkelvaneTest {
+  protected:
+    hostsupport::Shot shot_;  // the default shot
+
+    void startSimulation() {
+        api_.selectRHS(1, 4, hostsupport::doubleModelParameters(shot_).data());
+        ASSERT_EQ(api_.initSimDouble(4, -6, hostsupport::initialValues(shot_).data()), 1);
+    }
+
+    SingleFlight startSingle() {
+        api_.selectRHS(1, 4, hostsupport::singleModelParameters(shot_).data());
+        SingleFlight f;
+        const std::array<float, 4> launch = hostsupport::launchState(shot_);
+        std::memcpy(f.y, launch.data(), sizeof f.y);
+        f.relerr = 1e-6f;
+        f.abserr = 1e-6f;
+        return f;
+    }
+
+    FrameOutcome simulationFrame() {
+        return hostsupport::advanceSimulationFrame(api_, readBack().t, kFrame);
+    }
+
+    FrameOutcome singleFrame(SingleFlight& f, int frame) {
+        return hostsupport::advanceSingleFrame(api_, f, static_cast<float>(frame) * kFrame);
+    }
+
+    // Flies the simulation `frames` frames, every one of which must end at its end.
+    void flySimulation(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            ASSERT_TRUE(simulationFrame().complete) << "frame " << i;
+        }
+    }
+
+    bool sameReadback(const Readback& a, const Readback& b) const {
+        return std::memcmp(&a.t, &b.t, sizeof a.t) == 0 &&
+               std::memcmp(a.y, b.y, sizeof(float) * 4) == 0;
+    }
+};
+
+}  // namespace
+
+TEST_F(BadInputTest, NonFiniteSinglePrecisionInputIsRefusedAndTheFlightGoesOnAsIfItNeverCame) {
+    // A spoiled value on the host's side for one call: the fixture's own field, or the target
+    // or abserr, which go by value.
+    struct Case {
+        const char* what;
+        std::function<void(SingleFlight&, float& target, float& abserr)> spoil;
+    };
+    std::vector<Case> cases;
+    for (float bad : {kNan, kInf, -kInf}) {
+        cases.push_back({"t", [bad](SingleFlight& f, float&, float&) { f.t = bad; }});
+        cases.push_back({"target", [bad](SingleFlight&, float& target, float&) { target = bad; }});
+        cases.push_back({"relerr", [bad](SingleFlight& f, float&, float&) { f.relerr = bad; }});
+        cases.push_back({"abserr", [bad](SingleFlight&, float&, float& abserr) { abserr = bad; }});
+        for (int k = 0; k < 4; ++k) {
+            cases.push_back(
+                {"a state entry", [bad, k](SingleFlight& f, float&, float&) { f.y[k] = bad; }});
+        }
+    }
+    SingleFlight reference = startSingle();
+    for (int frame = 1; frame <= 40; ++frame) {
+        ASSERT_TRUE(singleFrame(reference, frame).complete);
+    }
+
+    SingleFlight flight = startSingle();
+    for (int frame = 1; frame <= 40; ++frame) {
+        if (frame == 20) {
+            for (const Case& c : cases) {
+                SingleFlight spoiled = flight;
+                float target = static_cast<float>(frame) * kFrame;
+                float abserr = flight.abserr;
+                c.spoil(spoiled, target, abserr);
+                const SingleFlight before = spoiled;
+                EXPECT_EQ(api_.r4_rkf45(4, spoiled.y, spoiled.yp, &spoiled.t, target,
+                                        &spoiled.relerr, abserr, SKELVANE_FLAG_CONTINUE),
+                          SKELVANE_FLAG_INVALID)
+                    << c.what;
+                EXPECT_TRUE(sameBits(spoiled, before)) << c.what << ": the host's values changed";
+            }
+        }
+        ASSERT_TRUE(singleFrame(flight, frame).complete);
+    }
+    EXPECT_TRUE(sameBits(flight, reference)) << "a refused call left a trace in the saved state";
+}
+
+TEST_F(BadInputTest, RefusedIntervalsAreNotStoredAndTheSimulationGoesOn) {
+    // 150 frames; at t = 2 s (frame 120) a zero-length frame, then NaN and infinite ones.
+    startSimulation();
+    flySimulation(150);
+    const Readback reference = readBack();
+
+    startSimulation();
+    flySimulation(120);
+    const Readback atTwoSeconds = readBack();
+    ASSERT_FLOAT_EQ(atTwoSeconds.t, 2.0f);
+    for (float dt : {0.0f, kNan, kInf, -kInf, 1e-30f}) {
+        EXPECT_EQ(api_.advanceSimDouble(dt), SKELVANE_FLAG_INVALID) << dt;
+        EXPECT_TRUE(sameReadback(readBack(), atTwoSeconds)) << dt << " moved the simulation";
+    }
+    flySimulation(30);
+    EXPECT_TRUE(sameReadback(readBack(), reference)) << "the refused frames changed the flight";
+}
+
+TEST_F(BadInputTest, NonFiniteToleranceOrStateIsRefusedUntilTheHostMendsIt) {
+    // 10^309 is infinite in double: both tolerances are, and every advance is refused.
+    startSimulation();
+    api_.initSimDouble(4, 309, hostsupport::initialValues(shot_).data());
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_INVALID);
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_INVALID);
+    EXPECT_EQ(readBack().t, 0.0f);
+    api_.initSimDouble(4, -6, hostsupport::initialValues(shot_).data());
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED);
+
+    // A NaN state entry set mid-flight.
+    flySimulation(10);
+    const Readback before = readBack();
+    std::vector<float> state(before.y, before.y + 4);
+    state[1] = kNan;
+    api_.setRKF_ICs(4, state.data());
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_INVALID);
+    EXPECT_EQ(readBack().t, before.t);
+    state[1] = before.y[1];
+    api_.setRKF_ICs(4, state.data());
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED) << "the stored flag is still 2";
+}
+
+TEST_F(BadInputTest, NonFiniteDerivativesEndTheCallWithSixAtTheLastAcceptedStep) {
+    struct Case {
+        const char* what;
+        int framesBefore;  // frames flown before the parameters go bad
+        int parameter;
+        float value;
+    };
+    const Case cases[] = {
+        {"zero mass at the start", 0, 0, 0.0f},
+        {"zero mass mid-flight", 30, 0, 0.0f},
+        {"NaN drag coefficient mid-flight", 30, 2, kNan},
+        {"NaN density at the start", 0, 3, kNan},
+    };
+    for (const Case& c : cases) {
+        startSimulation();
+        flySimulation(c.framesBefore);
+        const Readback before = readBack();
+        hostsupport::ModelParameters params = hostsupport::doubleModelParameters(shot_);
+        params[static_cast<std::size_t>(c.parameter)] = c.value;
+        api_.updateParams(params.data());
+        EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_ACCURACY_UNREACHABLE) << c.what;
+        const Readback after = readBack();
+        EXPECT_TRUE(sameReadback(after, before))
+            << c.what
+            << ": the first attempt failed, "
+               "so the last accepted step is the frame's start";
+        // Restarting from the current state meets the same derivatives: the 6 persists until
+        // the parameters are mended.
+        api_.setSolverFlag(SKELVANE_FLAG_START);
+        EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_ACCURACY_UNREACHABLE) << c.what;
+        api_.updateParams(hostsupport::doubleModelParameters(shot_).data());
+        api_.setSolverFlag(SKELVANE_FLAG_START);
+        EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED) << c.what;
+    }
+}
+
+TEST_F(BadInputTest, SinglePrecisionNonFiniteDerivativesGiveSix) {
+    // A zero mass at the start.
+    SingleFlight f = startSingle();
+    hostsupport::ModelParameters params = hostsupport::singleModelParameters(shot_);
+    params[0] = 0.0f;
+    api_.updateParams(params.data());
+    EXPECT_EQ(api_.r4_rkf45(4, f.y, f.yp, &f.t, kFrame, &f.relerr, f.abserr, SKELVANE_FLAG_START),
+              SKELVANE_FLAG_ACCURACY_UNREACHABLE);
+    EXPECT_EQ(f.t, 0.0f);
+
+    // A NaN derivative handed to a continuing call: nothing moves.
+    f = startSingle();
+    for (int frame = 1; frame <= 10; ++frame) {
+        ASSERT_TRUE(singleFrame(f, frame).complete);
+    }
+    f.yp[3] = kNan;
+    SingleFlight before = f;
+    EXPECT_EQ(
+        api_.r4_rkf45(4, f.y, f.yp, &f.t, 11 * kFrame, &f.relerr, f.abserr, SKELVANE_FLAG_CONTINUE),
+        SKELVANE_FLAG_ACCURACY_UNREACHABLE);
+    EXPECT_TRUE(sameBits(f, before));
+}
+
+TEST_F(BadInputTest, TheFrameRoutineEndsEveryFrameWithinItsBound) {
+    // Each case sets a simulation up badly; the host flies 20 frames with the frame routine and
+    // must get every frame back within the bound, with the flight stopping on 5, 6 or 8.
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        float dt;
+        bool stops;  // the routine must report a flag the host has to act on
+    };
+    const Case cases[] = {
+        {"NaN interval", [&] { startSimulation(); }, kNan, true},
+        {"infinite interval", [&] { startSimulation(); }, kInf, true},
+        {"zero mass",
+         [&] {
+             startSimulation();
+             hostsupport::ModelParameters p = hostsupport::doubleModelParameters(shot_);
+             p[0] = 0.0f;
+             api_.updateParams(p.data());
+         },
+         kFrame, true},
+        {"a flag the protocol forbids",
+         [&] {
+             startSimulation();
+             api_.setSolverFlag(SKELVANE_FLAG_CROWDED);
+         },
+         kFrame, true},
+        {"tolerances of 0",
+         [&] {
+             api_.selectRHS(1, 4, hostsupport::doubleModelParameters(shot_).data());
+             std::array<float, SKELVANE_INITIAL_VALUE_COUNT> upwards{};
+             upwards[3] = 30.0f;  // x and vx stay 0: a pure relative test is impossible
+             api_.initSimDouble(4, -400, upwards.data());
+         },
+         kFrame, true},
+        {"single-step mode, more steps a frame than the bound",
+         [&] {
+             startSimulation();
+             api_.setSolverFlag(SKELVANE_FLAG_START_STEPWISE);
+         },
+         1.0f, false},
+    };
+    for (const Case& c : cases) {
+        c.setUp();
+        bool stopped = false;
+        for (int frame = 0; frame < 20 && !stopped; ++frame) {
+            const FrameOutcome out = hostsupport::advanceSimulationFrame(api_, readBack().t, c.dt);
+            ASSERT_LE(out.advances, hostsupport::kMaxAdvancesPerFrame) << c.what;
+            stopped = out.needsHost();
+        }
+        EXPECT_EQ(stopped, c.stops) << c.what;
+    }
+}
+
+TEST_F(BadInputTest, AFrameCutShortByTheBoundIsTakenUpByTheNextOne) {
+    // Single-step mode at tolerance 1e-10 with 1 s frames needs many steps per frame: the bound
+    // leaves each frame early, and the flight still moves forward frame by frame.
+    api_.selectRHS(1, 4, hostsupport::doubleModelParameters(shot_).data());
+    api_.initSimDouble(4, -10, hostsupport::initialValues(shot_).data());
+    api_.setSolverFlag(SKELVANE_FLAG_START_STEPWISE);
+    float previous = 0.0f;
+    for (int frame = 0; frame < 5; ++frame) {
+        const FrameOutcome out = hostsupport::advanceSimulationFrame(api_, previous, 1.0f);
+        EXPECT_TRUE(out.gaveUp()) << frame;
+        EXPECT_EQ(out.advances, hostsupport::kMaxAdvancesPerFrame);
+        const float now = readBack().t;
+        EXPECT_GT(now, previous);
+        previous = now;
+    }
+}
