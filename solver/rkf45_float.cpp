@@ -1,7 +1,0 @@
-#include "rkf45_float.h"
-
-namespace skelvane {
-
-Rkf45SavedStateFloat r4SavedState;
-
-}  // namespace skelvane
