@@ -127,7 +127,9 @@ TEST_F(SkelvaneTest, EquationCountsAboveTheCapacityAreClamped) {
     api_.getSimStateDouble(&t, state.data());
     EXPECT_EQ(state[99], 1.0f);
     EXPECT_EQ(state[100], -1.0f) << "wrote past the 100 entries the simulation holds";
-    api_.dump_u_dudt();
+    api_.dump_u_dudt();  // 25 whole groups of four, nothing past entry 99
+    EXPECT_NE(trace().find("dudt[99] = "), std::string::npos) << trace();
+    EXPECT_EQ(trace().find("u[100]"), std::string::npos);
 }
 
 TEST_F(SkelvaneTest, NullPointersAreNeitherReadNorWritten) {

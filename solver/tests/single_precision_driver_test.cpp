@@ -309,14 +309,14 @@ TEST_F(SinglePrecisionDriverTest, TheTwoDriversKeepSeparateSavedStates) {
 }
 
 TEST_F(SinglePrecisionDriverTest, ASingleFlightAgreesWithTheDoubleFlight) {
-    // Both fly the demo's shot (30 m/s at 45 degrees) for 600 frames at tolerance 1e-6.
-    // Each solution is within sum over steps of (relerr |y| + abserr) of the exact one (the
-    // error test bounds the local error of every accepted step; drag damps velocity errors, so
-    // they do not grow). Crowded frames take one step each; allow two steps a frame, N = 1200.
-    // The float run adds a rounding of every stored value, at most a few units of 2^-24 |y|
-    // per step; allow 4. With Y the largest magnitude of a component:
-    //   |y_single - y_double| <= N (2 (1e-6 Y + 1e-6) + 4 2^-24 Y).
-    // The parameters differ only by the rounding of c to float (relative 2^-24), far below it.
+    // Both fly the demo's shot (30 m/s at 45 degrees) for 600 frames at tolerance 1e-6. At
+    // 1/60 s frames each takes the same steps, one per frame (the step is crowded by the frame),
+    // so the method's truncation error, the same function of the same steps, is the same in
+    // both: what separates them is the float flight's rounding of every stored value, relative
+    // at most 2^-24. Round-to-nearest errors are unbiased and add like a random walk: over
+    // N = 600 steps with a few roundings each (allow 8) a component Y strays at most about
+    // 8 sqrt(N) 2^-24 Y (8e-4 m for the 70 m range; the demo shows 2e-5 m). The lumped drag
+    // coefficient's own rounding moves the flight by about 2^-24 of the drag's effect, far less.
     const float v = 30.0f * static_cast<float>(std::sqrt(0.5));
     api_.selectRHS(1, 4, lumpedParams().data());
     std::vector<float> doubleParams = ShotParams().asArray();
@@ -336,10 +336,8 @@ TEST_F(SinglePrecisionDriverTest, ASingleFlightAgreesWithTheDoubleFlight) {
     }
     const Readback dbl = readBack();
     EXPECT_EQ(single.t, dbl.t);
-    const double n = 1200.0;
     for (int k = 0; k < 4; ++k) {
-        const double y = largest[k];
-        const double bound = n * (2.0 * (1e-6 * y + 1e-6) + 4.0 * std::ldexp(1.0, -24) * y);
+        const double bound = 8.0 * std::sqrt(600.0) * std::ldexp(1.0, -24) * largest[k];
         EXPECT_NEAR(single.y[k], dbl.y[k], bound) << "component " << k;
     }
 }
