@@ -75,7 +75,7 @@ int main() {
             float y[4] = {0.0f, shot.vx0, 0.0f, shot.vy0}, yp[4] = {}, t = 0.0f;
             float relerr = exponent == -3 ? 1e-3f : exponent == -6 ? 1e-6f : 1e-9f;
             const float abserr = relerr;
-            int32_t request = 1;
+            int32_t request = SKELVANE_FLAG_START;
             for (int k = 1; k <= shot.frames; ++k) {
                 const hostsupport::FrameOutcome out = hostsupport::advanceSingleFrameWith(
                     static_cast<float>(k / shot.framesPerSecond), request, [&](float target, int32_t flag) {

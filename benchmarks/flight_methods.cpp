@@ -111,7 +111,7 @@ public:
         t_ = 0.0f;
         relerr_ = static_cast<float>(toleranceFor(toleranceExponent));
         abserr_ = relerr_;
-        request_ = 1;
+        request_ = SKELVANE_FLAG_START;
         frameIndex_ = 0;
     }
     void frame() override {
@@ -131,7 +131,7 @@ private:
     const SkelvaneExports& api_;
     std::array<float, 4> y_{}, yp_{};
     float t_ = 0.0f, relerr_ = 0.0f, abserr_ = 0.0f;
-    int32_t request_ = 1;
+    int32_t request_ = SKELVANE_FLAG_START;
     int frameIndex_ = 0;
 };
 

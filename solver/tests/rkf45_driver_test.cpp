@@ -218,7 +218,8 @@ TEST_F(DriverTest, ANeverStartedDriverContinuesFromTheCallersDerivativeWithAUnit
         EXPECT_EQ(call(c.flag, c.target), c.expected) << c.what;
         EXPECT_EQ(t_, c.reached) << c.what;
         if (c.expected != 8) {
-            EXPECT_EQ(callTimes.front(), 0.25) << c.what << ": the first evaluation is a stage of h = 1";
+            EXPECT_EQ(callTimes.front(), 0.25)
+                << c.what << ": the first evaluation is a stage of h = 1";
             EXPECT_EQ(y_[0], 1.0 + c.reached) << c.what;
         }
     }
@@ -247,13 +248,14 @@ TEST_F(DriverTest, InvalidInputAnswersEightAndChangesNothing) {
         for (const auto& c : cases) {
             SetUp();
             if (running) {
-                ASSERT_EQ(call(1, 1.0), 2);
+                ASSERT_EQ(call(SKELVANE_FLAG_START, 1.0), SKELVANE_FLAG_REACHED);
             }
             n_ = c.n;
             relerr_ = c.relerr;
             abserr_ = c.abserr;
             const Snapshot before = snapshot();
-            EXPECT_EQ(call(c.flag, t_ + 1.0), 8) << c.what << (running ? ", running" : "");
+            EXPECT_EQ(call(c.flag, t_ + 1.0), SKELVANE_FLAG_INVALID)
+                << c.what << (running ? ", running" : "");
             expectUnchangedSince(before, c.what);
         }
     }
@@ -281,7 +283,11 @@ TEST_F(DriverTest, NonFiniteInputAnswersEightAndChangesNothing) {
         {"y[1] +inf", [&](double&) { y_[1] = inf; }},
         {"y[2] -inf", [&](double&) { y_[2] = -inf; }},
         {"y[3] NaN", [&](double&) { y_[3] = nan; }},
-        {"y[5] NaN with n = 6", [&](double&) { n_ = 6; y_[5] = nan; }},
+        {"y[5] NaN with n = 6",
+         [&](double&) {
+             n_ = 6;
+             y_[5] = nan;
+         }},
     };
     for (bool running : {false, true}) {
         for (int32_t flag : {1, 2, 4}) {
@@ -291,12 +297,12 @@ TEST_F(DriverTest, NonFiniteInputAnswersEightAndChangesNothing) {
             for (const Case& c : cases) {
                 SetUp();
                 if (running) {
-                    ASSERT_EQ(call(1, 1.0), 2);
+                    ASSERT_EQ(call(SKELVANE_FLAG_START, 1.0), SKELVANE_FLAG_REACHED);
                 }
                 double target = t_ + 1.0;
                 c.spoil(target);
                 const Snapshot before = snapshot();
-                EXPECT_EQ(call(flag, target), 8) << c.what << ", flag " << flag;
+                EXPECT_EQ(call(flag, target), SKELVANE_FLAG_INVALID) << c.what << ", flag " << flag;
                 expectUnchangedSince(before, c.what);
             }
         }
@@ -304,7 +310,7 @@ TEST_F(DriverTest, NonFiniteInputAnswersEightAndChangesNothing) {
     // Entries past n are not the caller's: they may hold anything.
     SetUp();
     y_[4] = nan;
-    EXPECT_EQ(call(1, 1.0), 2);
+    EXPECT_EQ(call(SKELVANE_FLAG_START, 1.0), SKELVANE_FLAG_REACHED);
 }
 
 TEST_F(DriverTest, ProtocolViolationsAnswerEightAndChangeNothing) {
@@ -326,13 +332,14 @@ TEST_F(DriverTest, ProtocolViolationsAnswerEightAndChangeNothing) {
     };
     for (const auto& c : cases) {
         SetUp();
-        ASSERT_EQ(call(1, 1.0), 2);
+        ASSERT_EQ(call(SKELVANE_FLAG_START, 1.0), SKELVANE_FLAG_REACHED);
         abserr_ = c.abserr;
         const Snapshot before = snapshot();
-        EXPECT_EQ(call(c.flag, t_ + c.interval), 8) << c.what;
+        EXPECT_EQ(call(c.flag, t_ + c.interval), SKELVANE_FLAG_INVALID) << c.what;
         expectUnchangedSince(before, c.what);
         abserr_ = 1e-6;
-        EXPECT_EQ(call(2, t_ + 1.0), 2) << "a valid flag continues after " << c.what;
+        EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, t_ + 1.0), SKELVANE_FLAG_REACHED)
+            << "a valid flag continues after " << c.what;
     }
 }
 
@@ -355,7 +362,7 @@ TEST_F(DriverTest, RelerrBelowTheFloorIsRaisedWithoutIntegrating) {
         relerr_ = c.relerr;
         abserr_ = 1e-9;
         const Snapshot before = snapshot();
-        const int32_t r = call(1, 1.0);
+        const int32_t r = call(SKELVANE_FLAG_START, 1.0);
         if (!c.raised) {
             EXPECT_EQ(r, 2) << c.relerr;
             EXPECT_EQ(relerr_, c.relerr);
@@ -383,7 +390,7 @@ TEST_F(DriverTest, AfterThreeTheInterruptedStartIsRedone) {
     for (const auto& c : cases) {
         SetUp();
         relerr_ = 0.0;
-        ASSERT_EQ(call(c.start, 10.0), 3);
+        ASSERT_EQ(call(c.start, 10.0), SKELVANE_FLAG_RELERR_RAISED);
         yp_[0] = 99.0;  // stale: a redone start evaluates it afresh
         EXPECT_EQ(call(c.resumeWith, 10.0), c.expected)
             << "start " << c.start << ", resumed with " << c.resumeWith;
@@ -397,15 +404,15 @@ TEST_F(DriverTest, AfterThreeTheInterruptedStartIsRedone) {
 }
 
 TEST_F(DriverTest, AfterThreeOnAContinuationTheIntegrationSimplyGoesOn) {
-    ASSERT_EQ(call(1, 1.0), 2);
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 1.0), SKELVANE_FLAG_REACHED);
     const int32_t evaluationsSoFar = saved_.evalCount;
     const double stepSoFar = saved_.stepSize;
     relerr_ = 0.0;
-    ASSERT_EQ(call(2, 2.0), 3);
+    ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE, 2.0), SKELVANE_FLAG_RELERR_RAISED);
     EXPECT_EQ(saved_.evalCount, evaluationsSoFar);
     EXPECT_EQ(saved_.stepSize, stepSoFar);
     const std::size_t firstCall = callTimes.size();
-    EXPECT_EQ(call(3, 2.0), 2);
+    EXPECT_EQ(call(SKELVANE_FLAG_RELERR_RAISED, 2.0), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(t_, 2.0);
     EXPECT_GT(callTimes.at(firstCall), 1.0) << "no start: the first evaluation is a stage";
     EXPECT_EQ(saved_.resumeFlag, 2);
@@ -415,10 +422,12 @@ TEST_F(DriverTest, AfterThreeOnAContinuationTheIntegrationSimplyGoesOn) {
 
 TEST_F(DriverTest, OnItsOwnTargetAContinuationIsAcceptedOnlyAfterThree) {
     relerr_ = 0.0;
-    ASSERT_EQ(call(1, 0.0), 3);
-    EXPECT_EQ(call(2, 0.0), 2) << "after a 3, t = T passes and the start is redone";
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 0.0), SKELVANE_FLAG_RELERR_RAISED);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 0.0), SKELVANE_FLAG_REACHED)
+        << "after a 3, t = T passes and the start is redone";
     EXPECT_EQ(callTimes.size(), 1u);
-    EXPECT_EQ(call(2, 0.0), 8) << "otherwise t = T is invalid";
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 0.0), SKELVANE_FLAG_INVALID)
+        << "otherwise t = T is invalid";
 }
 
 // ---- Starts ------------------------------------------------------------------------------------
@@ -427,7 +436,7 @@ TEST_F(DriverTest, AStartOnItsOwnTargetOnlyEvaluatesAndTheNextCallChoosesTheStep
     for (int32_t start : {1, -1}) {
         SetUp();
         setState(1, 2, 3, 4);
-        EXPECT_EQ(call(start, 0.0), 2);
+        EXPECT_EQ(call(start, 0.0), SKELVANE_FLAG_REACHED);
         EXPECT_EQ(callTimes.size(), 1u);
         EXPECT_EQ(t_, 0.0);
         EXPECT_EQ(yp_[2], 1.0);
@@ -438,7 +447,7 @@ TEST_F(DriverTest, AStartOnItsOwnTargetOnlyEvaluatesAndTheNextCallChoosesTheStep
 
         // The continuation resumes with the start's mode and chooses the initial step; it
         // does not start again.
-        const int32_t r = call(2, 10.0);
+        const int32_t r = call(SKELVANE_FLAG_CONTINUE, 10.0);
         EXPECT_EQ(r, start < 0 ? -2 : 2) << "start " << start;
         EXPECT_GT(callTimes.at(1), 0.0) << "no second start evaluation";
         EXPECT_EQ(saved_.startStage, 1);
@@ -536,10 +545,10 @@ TEST_F(DriverTest, InitialStepSizeFollowsTheTolerancesAndTheDerivatives) {
 
 TEST_F(DriverTest, TheCarriedStepTakesTheDirectionOfTheNextInterval) {
     installedModel = constant(1, -2, 0.5, 4);
-    ASSERT_EQ(call(1, 4.0), 2);
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 4.0), SKELVANE_FLAG_REACHED);
     ASSERT_GT(saved_.stepSize, 0.0);
     const std::size_t firstCall = callTimes.size();
-    EXPECT_EQ(call(2, 1.0), 2);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 1.0), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(t_, 1.0);
     for (std::size_t i = firstCall; i < callTimes.size(); ++i) {
         EXPECT_LT(callTimes[i], 4.0);
@@ -570,7 +579,7 @@ TEST_F(DriverTest, TheIntervalEndIsReachedByLandingOrBySplittingTheRemainder) {
     for (const auto& c : cases) {
         SetUp();
         primeRunning(1.0);
-        EXPECT_EQ(call(2, c.target), 2) << c.target;
+        EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, c.target), SKELVANE_FLAG_REACHED) << c.target;
         EXPECT_EQ(t_, c.target);
         // After each accepted step the model is evaluated at the new t: every sixth call.
         std::vector<double> ends;
@@ -586,7 +595,7 @@ TEST_F(DriverTest, ReachingTheTargetSetsTheTimeToItExactly) {
     t_ = 0.7;
     primeRunning(4.0);
     ASSERT_NE(0.7 + (2.9 - 0.7), 2.9) << "t + dt must miss T for this case";
-    EXPECT_EQ(call(2, 2.9), 2);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 2.9), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(callTimes.size(), 6u) << "one step of dt";
     EXPECT_TRUE(sameBits(t_, 2.9));
 }
@@ -600,7 +609,8 @@ TEST_F(DriverTest, ARejectedStepShrinksByTheSafetyFactorOrByAtMostTen) {
         abserr_ = 0.0;
         installedModel = quartic(quarticCoefficientFor(q, relerr));
         primeRunning(1.0, -2);
-        ASSERT_EQ(call(-2, 100.0), -2) << double(q);
+        ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE_STEPWISE, 100.0), SKELVANE_FLAG_STEP_TAKEN)
+            << double(q);
         ASSERT_GE(callTimes.size(), 10u);
         EXPECT_EQ(fourthStageTime(0, 0), 1.0);
         const double h2 = fourthStageTime(0, 1);
@@ -622,7 +632,8 @@ TEST_F(DriverTest, AnAcceptedStepGrowsByTheSafetyFactorOrByAtMostFive) {
         abserr_ = 0.0;
         installedModel = quartic(quarticCoefficientFor(q, relerr));
         primeRunning(1.0, -2);
-        ASSERT_EQ(call(-2, 100.0), -2) << double(q);
+        ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE_STEPWISE, 100.0), SKELVANE_FLAG_STEP_TAKEN)
+            << double(q);
         EXPECT_EQ(callTimes.size(), 6u) << "one attempt, accepted";
         EXPECT_EQ(t_, 1.0);
         if (q <= 0.0001889568L) {
@@ -647,7 +658,7 @@ TEST_F(DriverTest, AStepThatNeededARetryIsNeverFollowedByALargerOne) {
     };
     primeRunning(1.0, -2);
     yp_[0] = 0.0;
-    ASSERT_EQ(call(-2, 100.0), -2);
+    ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE_STEPWISE, 100.0), SKELVANE_FLAG_STEP_TAKEN);
     EXPECT_EQ(callTimes.size(), 11u) << "one rejected and one accepted attempt";
     EXPECT_EQ(t_, 0.1);
     EXPECT_EQ(saved_.stepSize, 0.1) << "growth is capped at 1 after a rejection";
@@ -660,7 +671,7 @@ TEST_F(DriverTest, TooSmallAStepGivesSixAndLeavesTheLastAcceptedStep) {
     primeRunning(1e-3);
     callTimes.clear();
     const Snapshot before = snapshot();
-    EXPECT_EQ(call(2, 2.0), 6);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 2.0), SKELVANE_FLAG_ACCURACY_UNREACHABLE);
     const double hmin = 26 * kEps * 1.0;
     int attempts = 0;
     for (double h = 1e-3; !(h < hmin); h = 0.1 * h) {
@@ -703,7 +714,7 @@ TEST_F(DriverTest, ANanErrorEstimateEndsTheCallWithSixAtOnce) {
             }
         };
         const double lastGood = t_;
-        const int32_t r = call(1, t_ + 1.0);
+        const int32_t r = call(SKELVANE_FLAG_START, t_ + 1.0);
         EXPECT_EQ(r, 6) << c.what;
         EXPECT_EQ(saved_.lastOutcome, 6) << c.what;
         EXPECT_LE(callTimes.size(), 40u) << c.what << ": the call gave up at once";
@@ -719,10 +730,10 @@ TEST_F(DriverTest, ANanErrorEstimateEndsTheCallWithSixAtOnce) {
 }
 
 TEST_F(DriverTest, ANanDerivativeHandedToAContinuingCallGivesSixAndKeepsTheState) {
-    ASSERT_EQ(call(1, 1.0), 2);
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 1.0), SKELVANE_FLAG_REACHED);
     yp_[2] = std::nan("");
     const Snapshot before = snapshot();
-    EXPECT_EQ(call(2, 2.0), 6);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 2.0), SKELVANE_FLAG_ACCURACY_UNREACHABLE);
     EXPECT_EQ(callTimes.size() - before.calls, 5u) << "one attempt, then nothing";
     EXPECT_TRUE(sameBits(t_, before.t));
     EXPECT_EQ(std::vector<double>(y_, y_ + 8), before.y);
@@ -736,7 +747,7 @@ TEST_F(DriverTest, AReducedStepEqualToTheSmallestIsRetried) {
     installedModel = noise();
     primeRunning(10 * hmin);
     callTimes.clear();
-    EXPECT_EQ(call(2, 2.0), 6);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 2.0), SKELVANE_FLAG_ACCURACY_UNREACHABLE);
     ASSERT_EQ(callTimes.size(), 10u) << "the attempt at exactly hmin was made";
     EXPECT_EQ(fourthStageTime(0, 1), 1.0 + hmin);
     EXPECT_EQ(saved_.stepSize, 0.1 * hmin);
@@ -759,7 +770,7 @@ TEST_F(DriverTest, ContinuingAfterSixNeedsARaisedToleranceOrAnExplicitResume) {
         relerr_ = 1e-10;
         primeRunning(1e-3);  // yp from the constant model, which the continuation uses again
         installedModel = noise();
-        ASSERT_EQ(call(2, 2.0), 6);
+        ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE, 2.0), SKELVANE_FLAG_ACCURACY_UNREACHABLE);
         installedModel = constant(1, 1, 1, 1);
         relerr_ *= c.relerrFactor;
         abserr_ *= c.abserrFactor;
@@ -804,7 +815,7 @@ TEST_F(DriverTest, AnIntervalBelowTheSmallestStepIsOneEulerStep) {
         callTimes.clear();
         const double target = t0 + c.dt;
         ASSERT_EQ(target - t0, c.dt) << "the target must be exact";
-        EXPECT_EQ(call(c.flag, target), 2) << c.dt;
+        EXPECT_EQ(call(c.flag, target), SKELVANE_FLAG_REACHED) << c.dt;
         EXPECT_TRUE(sameBits(t_, target));
         if (!c.euler) {
             EXPECT_EQ(callTimes.size(), 6u) << "an ordinary step";
@@ -823,15 +834,18 @@ TEST_F(DriverTest, AnIntervalBelowTheSmallestStepIsOneEulerStep) {
 
 TEST_F(DriverTest, TheHundredthCrowdedCallAnswersSevenWithoutIntegrating) {
     const double dt = 1.0 / 64;
-    ASSERT_EQ(call(1, dt), 2);  // the step is dt, so this call is not crowded
+    ASSERT_EQ(call(SKELVANE_FLAG_START, dt),
+              SKELVANE_FLAG_REACHED);  // the step is dt, so this call is not crowded
     EXPECT_EQ(saved_.crowdedCount, 0);
     for (int round = 0; round < 2; ++round) {
         for (int crowded = 1; crowded < 100; ++crowded) {
-            ASSERT_EQ(call(2, t_ + dt), 2) << "crowded call " << crowded;
+            ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE, t_ + dt), SKELVANE_FLAG_REACHED)
+                << "crowded call " << crowded;
             EXPECT_EQ(saved_.crowdedCount, crowded);
         }
         const Snapshot before = snapshot();
-        EXPECT_EQ(call(2, t_ + dt), 7) << "round " << round;
+        EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, t_ + dt), SKELVANE_FLAG_CROWDED)
+            << "round " << round;
         EXPECT_EQ(saved_.crowdedCount, 0);
         EXPECT_TRUE(sameBits(t_, before.t));
         EXPECT_EQ(std::vector<double>(y_, y_ + 8), before.y);
@@ -841,23 +855,23 @@ TEST_F(DriverTest, TheHundredthCrowdedCallAnswersSevenWithoutIntegrating) {
 
 TEST_F(DriverTest, CrowdedCallsNeedNotBeConsecutive) {
     const double dt = 1.0 / 64;
-    ASSERT_EQ(call(1, dt), 2);
+    ASSERT_EQ(call(SKELVANE_FLAG_START, dt), SKELVANE_FLAG_REACHED);
     for (int crowded = 1; crowded < 100; ++crowded) {
-        ASSERT_EQ(call(2, t_ + dt), 2);
+        ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE, t_ + dt), SKELVANE_FLAG_REACHED);
         ASSERT_EQ(saved_.crowdedCount, crowded);
         // A roomy interval in between: not crowded, and it resets nothing.
         ASSERT_LT(std::fabs(saved_.stepSize), 2.0);
-        ASSERT_EQ(call(2, t_ + 1.0), 2);
+        ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE, t_ + 1.0), SKELVANE_FLAG_REACHED);
         ASSERT_EQ(saved_.crowdedCount, crowded);
     }
-    EXPECT_EQ(call(2, t_ + dt), 7);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, t_ + dt), SKELVANE_FLAG_CROWDED);
 }
 
 TEST_F(DriverTest, ACrowdedCountThatStandsAtTheLimitAnswersSevenEvenOnARoomyInterval) {
     primeRunning(1.0);
     saved_.crowdedCount = 100;
     callTimes.clear();
-    EXPECT_EQ(call(2, 1000.0), 7);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 1000.0), SKELVANE_FLAG_CROWDED);
     EXPECT_EQ(saved_.crowdedCount, 0);
     EXPECT_EQ(callTimes.size(), 0u);
 }
@@ -877,7 +891,7 @@ TEST_F(DriverTest, TheBudgetIsTestedOnlyBeforeAnAttempt) {
         SetUp();
         primeRunning(0.125, 2, c.primed);
         callTimes.clear();
-        EXPECT_EQ(call(2, 1000.0), 4) << c.primed;
+        EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 1000.0), SKELVANE_FLAG_BUDGET_USED) << c.primed;
         EXPECT_EQ(saved_.evalCount, c.expectedCount) << c.primed;
         EXPECT_EQ(saved_.lastOutcome, 4);
         EXPECT_EQ(callTimes.size(), std::size_t(6 * c.steps));
@@ -891,7 +905,7 @@ TEST_F(DriverTest, TheBudgetCountsEveryEvaluationAndIsResetToContinue) {
     setState(1, 1, 0, 0);
     relerr_ = 1e-11;
     abserr_ = 1e-11;
-    ASSERT_EQ(call(1, 1000.0), 4);
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 1000.0), SKELVANE_FLAG_BUDGET_USED);
     EXPECT_EQ(saved_.evalCount, int32_t(callTimes.size())) << "a start counts 1";
     EXPECT_GT(saved_.evalCount, 3000);
     EXPECT_LE(saved_.evalCount, 3006);
@@ -923,15 +937,17 @@ TEST_F(DriverTest, AZeroComponentWithoutAbsoluteToleranceGivesFive) {
         setState(0, 0, 0, 0);
         installedModel = constant(0, 0, 0, 0);
         abserr_ = 0.0;
-        EXPECT_EQ(call(start, 1.0), 5);
+        EXPECT_EQ(call(start, 1.0), SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE);
         EXPECT_EQ(t_, 0.0);
         EXPECT_EQ(callTimes.size(), 6u) << "the start and one abandoned attempt";
         EXPECT_EQ(saved_.lastOutcome, 0) << "5 leaves it 0";
         EXPECT_EQ(saved_.evalCount, 6);
 
-        EXPECT_EQ(call(5, 1.0), 8) << "5 needs abserr > 0";
+        EXPECT_EQ(call(SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE, 1.0), SKELVANE_FLAG_INVALID)
+            << "5 needs abserr > 0";
         abserr_ = 1e-6;
-        EXPECT_EQ(call(5, 1.0), start < 0 ? -2 : 2) << "resumes with the saved mode";
+        EXPECT_EQ(call(SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE, 1.0), start < 0 ? -2 : 2)
+            << "resumes with the saved mode";
         EXPECT_GT(t_, 0.0);
     }
 }
@@ -939,10 +955,11 @@ TEST_F(DriverTest, AZeroComponentWithoutAbsoluteToleranceGivesFive) {
 TEST_F(DriverTest, FlagFiveResumesTheSavedMode) {
     installedModel = decayAndRotation;
     setState(1, 1, 0, 0);
-    ASSERT_EQ(call(-1, 10.0), -2);
-    EXPECT_EQ(call(5, 10.0), -2) << "single-step mode carries on";
-    ASSERT_EQ(call(1, 20.0), 2);
-    EXPECT_EQ(call(5, 30.0), 2);
+    ASSERT_EQ(call(SKELVANE_FLAG_START_STEPWISE, 10.0), SKELVANE_FLAG_STEP_TAKEN);
+    EXPECT_EQ(call(SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE, 10.0), SKELVANE_FLAG_STEP_TAKEN)
+        << "single-step mode carries on";
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 20.0), SKELVANE_FLAG_REACHED);
+    EXPECT_EQ(call(SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE, 30.0), SKELVANE_FLAG_REACHED);
 }
 
 // ---- Single-step mode --------------------------------------------------------------------------
@@ -952,7 +969,7 @@ TEST_F(DriverTest, SingleStepModeTakesOneStepPerCallAndEndsWithTwo) {
     setState(1, 1, 0, 0);
     relerr_ = 1e-9;
     abserr_ = 1e-9;
-    int32_t r = call(-1, 1.0);
+    int32_t r = call(SKELVANE_FLAG_START_STEPWISE, 1.0);
     int calls = 1;
     double previous = 0.0;
     while (r == -2 && calls < 1000) {
@@ -960,7 +977,7 @@ TEST_F(DriverTest, SingleStepModeTakesOneStepPerCallAndEndsWithTwo) {
         EXPECT_LT(t_, 1.0);
         previous = t_;
         const std::size_t firstCall = callTimes.size();
-        r = call(-2, 1.0);
+        r = call(SKELVANE_FLAG_CONTINUE_STEPWISE, 1.0);
         const std::size_t used = callTimes.size() - firstCall;
         EXPECT_EQ(used % 5, 1u) << "whole attempts and one evaluation after the accepted step";
         ++calls;
@@ -970,8 +987,10 @@ TEST_F(DriverTest, SingleStepModeTakesOneStepPerCallAndEndsWithTwo) {
     EXPECT_GT(calls, 3);
     EXPECT_EQ(saved_.resumeFlag, -2);
 
-    EXPECT_EQ(call(-2, 2.0), -2) << "passing -2 again stays in single-step mode";
-    EXPECT_EQ(call(2, 2.0), 2) << "passing 2 goes back to interval mode";
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE_STEPWISE, 2.0), SKELVANE_FLAG_STEP_TAKEN)
+        << "passing -2 again stays in single-step mode";
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 2.0), SKELVANE_FLAG_REACHED)
+        << "passing 2 goes back to interval mode";
     EXPECT_EQ(t_, 2.0);
 }
 
@@ -985,8 +1004,8 @@ TEST_F(DriverTest, EntriesPastTheFourthGetAZeroDerivativeAndStayConstant) {
     y_[5] = -7.5;
     yp_[4] = 99.0;
     yp_[5] = 99.0;
-    ASSERT_EQ(call(1, 5.0), 2);
-    ASSERT_EQ(call(2, 10.0), 2);
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 5.0), SKELVANE_FLAG_REACHED);
+    ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE, 10.0), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(y_[4], 3.25);
     EXPECT_EQ(y_[5], -7.5);
     EXPECT_TRUE(sameBits(yp_[4], 0.0));
@@ -997,8 +1016,8 @@ TEST_F(DriverTest, EntriesPastTheFourthGetAZeroDerivativeAndStayConstant) {
     SetUp();
     installedModel = decayAndRotation;
     setState(1, 1, 0, 0);
-    ASSERT_EQ(call(1, 5.0), 2);
-    ASSERT_EQ(call(2, 10.0), 2);
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 5.0), SKELVANE_FLAG_REACHED);
+    ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE, 10.0), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(std::vector<double>(y_, y_ + 4), withExtra);
 }
 
@@ -1016,7 +1035,7 @@ TEST_F(DriverTest, DecayAndRotationStayWithinTheSumOfTheLocalTolerances) {
     int32_t flag = 1;
     for (int i = 1; i <= 10; ++i) {
         const double target = twoPi * i / 10;
-        ASSERT_EQ(call(flag, target), 2);
+        ASSERT_EQ(call(flag, target), SKELVANE_FLAG_REACHED);
         flag = 2;
         const double steps = double(callTimes.size()) / 6;
         const double bound = steps * (relerr_ + abserr_);
