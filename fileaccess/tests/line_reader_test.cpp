@@ -122,8 +122,17 @@ TEST_F(DunmoralLineReaderTest, LinesAreDecodedAsUtf8AndStrayBytesKeepTheirValue)
         {"a stray continuation byte", "a\x80z", u"a\u0080z"},
         {"a sequence cut by the line end", "\xE2\x82", u"\u00E2\u0082"},
         {"a sequence cut by an ASCII byte", "\xC3(", u"\u00C3("},
+        // Overlong forms: a value written with more bytes than it needs. E0 9F BF and F0 8F BF BF
+        // are one below the smallest three- and four-byte values, U+0800 and U+10000.
         {"overlong slash", "\xC0\xAF", u"\u00C0\u00AF"},
-        {"overlong three-byte form", "\xE0\x80\xAF", u"\u00E0\u0080\u00AF"},
+        {"overlong two-byte zero", "\xC0\x80", u"\u00C0\u0080"},
+        {"overlong three-byte zero", "\xE0\x80\x80", u"\u00E0\u0080\u0080"},
+        {"overlong three-byte slash", "\xE0\x80\xAF", u"\u00E0\u0080\u00AF"},
+        {"overlong U+07FF", "\xE0\x9F\xBF", u"\u00E0\u009F\u00BF"},
+        {"overlong four-byte zero", "\xF0\x80\x80\x80", u"\u00F0\u0080\u0080\u0080"},
+        {"overlong U+FFFF", "\xF0\x8F\xBF\xBF", u"\u00F0\u008F\u00BF\u00BF"},
+        {"the smallest three- and four-byte values", "\xE0\xA0\x80\xF0\x90\x80\x80",
+         u"\u0800\U00010000"},
         {"an encoded surrogate", "\xED\xA0\x80", u"\u00ED\u00A0\u0080"},
         {"above U+10FFFF", "\xF4\x90\x80\x80", u"\u00F4\u0090\u0080\u0080"},
         {"bytes never in UTF-8", "\xFF\xFE", u"\u00FF\u00FE"},
