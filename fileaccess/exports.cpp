@@ -1,6 +1,7 @@
 // The thirteen exports, as the host binds them by name.
 #include "dunmoral.h"
 
+#include "debug_log.h"
 #include "launchers.h"
 #include "line_reader.h"
 #include "truss_data.h"
@@ -34,7 +35,7 @@ DUNMORAL_API void DUNMORAL_CALL openTrussDataFile(const char16_t* path) {
     dunmoral::truss::openNamed(dunmoral::hostString(path));
 }
 
-DUNMORAL_API void DUNMORAL_CALL openDebugFile(void) { dunmoral::truss::writeBareLog(); }
+DUNMORAL_API void DUNMORAL_CALL openDebugFile(void) { dunmoral::debuglog::writeBareBanner(); }
 
 DUNMORAL_API int32_t DUNMORAL_CALL parseLine(int32_t* a, int32_t* b, int32_t* c, int32_t* d,
                                              int32_t* e) {
@@ -56,7 +57,10 @@ DUNMORAL_API const char16_t* DUNMORAL_CALL Readline(void) { return dunmoral::lin
 
 DUNMORAL_API int32_t DUNMORAL_CALL Eof(void) { return dunmoral::lines::atEnd(); }
 
-DUNMORAL_API int32_t DUNMORAL_CALL Close(void) { return dunmoral::lines::close(); }
+DUNMORAL_API int32_t DUNMORAL_CALL Close(void) {
+    dunmoral::lines::close();
+    return 0;
+}
 
 DUNMORAL_API void DUNMORAL_CALL openPdf(void) { dunmoral::launch::openPdf(); }
 

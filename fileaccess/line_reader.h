@@ -1,4 +1,5 @@
-// The line reader: one text file read line by line, each line handed out as UTF-16.
+// The line reader: one text file read line by line, each line handed out as UTF-16. Its file
+// and last line are released by Close, by the next Open, and at unload.
 #ifndef DUNMORAL_LINE_READER_H
 #define DUNMORAL_LINE_READER_H
 
@@ -9,8 +10,8 @@ namespace dunmoral::lines {
 
 int32_t open(std::u16string_view path);
 const char16_t* readLine();
-int32_t atEnd();
-int32_t close();
+int32_t atEnd() noexcept;
+void close() noexcept;
 
 }  // namespace dunmoral::lines
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "debug_log.h"
+#include "file_handle.h"
 #include "platform/file_open.h"
 #include "unicode_text.h"
 
@@ -11,56 +12,35 @@ namespace dunmoral::truss {
 
 namespace {
 
-std::FILE* dataFile = nullptr;
+// Closes itself when the library is unloaded.
+FileHandle dataFile;
 
-void startLog() {
-    debuglog::reopen();
-    if (std::FILE* log = debuglog::stream()) {
-        std::fprintf(log, "\n%s", debuglog::kBanner);
-    }
-}
-
-void openData(std::u16string_view path) {
+bool openData(std::u16string_view path) {
     close();
     dataFile = platform::openForReading(path);
+    return dataFile != nullptr;
 }
 
 }  // namespace
 
 void openFixed() {
-    startLog();
-    openData(u"TestTruss.txt");
-    if (std::FILE* log = debuglog::stream()) {
-        if (dataFile != nullptr) {
-            std::fprintf(log, "\nFile Opened");
-        } else {
-            std::fprintf(log, "\nFile %s NOT opened", kFixedDataFile);
-        }
+    debuglog::start();
+    if (openData(u"TestTruss.txt")) {
+        debuglog::write("\nFile Opened");
+    } else {
+        debuglog::write("\nFile %s NOT opened", kFixedDataFile);
     }
 }
 
 void openNamed(std::u16string_view path) {
+    debuglog::start();
+    debuglog::write("\n len = %d", static_cast<int>(path.size()));
     const std::string shown = toUtf8Lossy(path);
-    startLog();
-    if (std::FILE* log = debuglog::stream()) {
-        std::fprintf(log, "\n len = %d", static_cast<int>(path.size()));
+    if (openData(path)) {
+        debuglog::write("\nFile %s Opened", shown.c_str());
+    } else {
+        debuglog::write("\nFile %s NOT opened", shown.c_str());
     }
-    openData(path);
-    if (std::FILE* log = debuglog::stream()) {
-        if (dataFile != nullptr) {
-            std::fprintf(log, "\nFile %s Opened", shown.c_str());
-        } else {
-            std::fprintf(log, "\nFile %s NOT opened", shown.c_str());
-        }
-    }
-}
-
-void writeBareLog() {
-    debuglog::reopen();
-    if (std::FILE* log = debuglog::stream()) {
-        std::fprintf(log, "%s", debuglog::kBanner);
-    }
-    debuglog::close();
 }
 
 Record readPlain() {
@@ -68,11 +48,9 @@ Record readPlain() {
     if (dataFile != nullptr) {
         // The count of converted fields is not used: unconverted fields stay 0.
         [[maybe_unused]] const int converted =
-            std::fscanf(dataFile, "%d %d %d %d %d", &a, &b, &c, &d, &e);
+            std::fscanf(dataFile.get(), "%d %d %d %d %d", &a, &b, &c, &d, &e);
     }
-    if (std::FILE* log = debuglog::stream()) {
-        std::fprintf(log, "\n%d %d %d %d %d", a, b, c, d, e);
-    }
+    debuglog::write("\n%d %d %d %d %d", a, b, c, d, e);
     return Record{{a, b, c, d, e}};
 }
 
@@ -81,22 +59,15 @@ Record readTagged() {
     int b = 0, c = 0, d = 0, e = 0;
     if (dataFile != nullptr) {
         [[maybe_unused]] const int converted =
-            std::fscanf(dataFile, "%c %d %d %d %d\n", &tag, &b, &c, &d, &e);
+            std::fscanf(dataFile.get(), "%c %d %d %d %d\n", &tag, &b, &c, &d, &e);
     }
-    if (std::FILE* log = debuglog::stream()) {
-        std::fprintf(log, "\n%c %d %d %d %d", tag, b, c, d, e);
-    }
+    debuglog::write("\n%c %d %d %d %d", tag, b, c, d, e);
     // The tag byte arrives sign-extended whatever the signedness of char.
     return Record{{static_cast<signed char>(tag), b, c, d, e}};
 }
 
-int32_t close() {
-    if (dataFile == nullptr) {
-        return 0;
-    }
-    const int status = std::fclose(dataFile);
-    dataFile = nullptr;
-    return status;
+int32_t close() noexcept {
+    return closeNow(dataFile);
 }
 
 }  // namespace dunmoral::truss
