@@ -4,8 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "file_handle.h"
-#include "platform/file_open.h"
+#include "text_stream.h"
 #include "unicode_text.h"
 
 namespace dunmoral::lines {
@@ -18,8 +17,7 @@ class LineReader {
   public:
     int32_t open(std::u16string_view path) {
         close();
-        file_ = platform::openForReading(path);
-        return file_ != nullptr ? 0 : -1;
+        return stream_.open(path) ? 0 : -1;
     }
 
     const char16_t* readLine() {
@@ -35,10 +33,10 @@ class LineReader {
     }
 
     // A failed open reads as ended, so a host loop on Eof always stops.
-    bool atEnd() const noexcept { return file_ == nullptr || ended_; }
+    bool atEnd() const noexcept { return !stream_.isOpen() || ended_; }
 
     void close() noexcept {
-        file_.reset();
+        stream_.close();
         line_.reset();
         ended_ = false;
     }
@@ -49,7 +47,7 @@ class LineReader {
     std::string takeLineBytes() {
         std::string bytes;
         for (;;) {
-            const int byte = std::getc(file_.get());
+            const int byte = stream_.get();
             if (byte == EOF) {
                 ended_ = true;
                 return bytes;
@@ -61,7 +59,7 @@ class LineReader {
         }
     }
 
-    FileHandle file_;
+    TextStream stream_;
     bool ended_ = false;
     std::unique_ptr<char16_t[]> line_;
 };

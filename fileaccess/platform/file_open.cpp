@@ -15,7 +15,8 @@ FileHandle openForReading(std::u16string_view path) {
         return nullptr;
     }
     std::wstring wide(path.begin(), path.end());
-    // "rt": the runtime's text mode, sharing the file with every other reader and writer.
+    // "rt": the runtime's text mode, sharing the file with every other reader and writer. A
+    // directory does not open as a file here.
     return FileHandle(_wfopen(wide.c_str(), L"rt"));
 }
 
@@ -27,6 +28,7 @@ FileHandle openForWriting(const char* name) {
 
 #else
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <memory>
@@ -40,6 +42,7 @@ struct TextModeSource {
     FileHandle file;
 };
 
+// Returns at a line feed rather than filling the buffer: on a pipe, the rest may come much later.
 ssize_t readTextMode(void* cookie, char* buffer, size_t size) {
     std::FILE* file = static_cast<TextModeSource*>(cookie)->file.get();
     size_t count = 0;
@@ -57,6 +60,9 @@ ssize_t readTextMode(void* cookie, char* buffer, size_t size) {
             }
         }
         buffer[count++] = static_cast<char>(byte);
+        if (byte == '\n') {
+            break;
+        }
     }
     if (count == 0 && std::ferror(file)) {
         return -1;
@@ -69,6 +75,11 @@ int closeTextMode(void* cookie) {
     return closeNow(source->file);
 }
 
+bool isDirectory(std::FILE* file) {
+    struct stat status {};
+    return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 }  // namespace
 
 FileHandle openForReading(std::u16string_view path) {
@@ -78,7 +89,8 @@ FileHandle openForReading(std::u16string_view path) {
     }
     // "e": launched applications must not inherit the library's files.
     FileHandle file(std::fopen(name->c_str(), "re"));
-    if (file == nullptr) {
+    // POSIX opens a directory for reading; Windows does not, and neither does the library.
+    if (file == nullptr || isDirectory(file.get())) {
         return nullptr;
     }
     auto source = std::make_unique<TextModeSource>(TextModeSource{std::move(file)});

@@ -10,7 +10,8 @@
 namespace dunmoral::platform {
 
 // Opens a file for reading in text mode: a CR LF pair reads as one line feed, a lone CR stays.
-// Empty when the file does not open or the path holds an unpaired surrogate.
+// A read returns as soon as a line feed has arrived, so a pipe's line is not held back.
+// Empty when the file does not open, the path names a directory or holds an unpaired surrogate.
 FileHandle openForReading(std::u16string_view path);
 
 // Creates or truncates a file with a fixed ASCII name for writing. Empty when it does not open.
