@@ -33,7 +33,7 @@ void writeBareBanner() {
     close();
 }
 
-void write(const char* format, ...) {
+void write(const char* format, ...) noexcept {
     if (debugLog == nullptr) {
         return;
     }

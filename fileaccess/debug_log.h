@@ -23,7 +23,7 @@ void start();
 void writeBareBanner();
 
 // Writes one entry while the log is open; with the log closed, nothing.
-void write(const char* format, ...) DUNMORAL_PRINTF_CHECK(1, 2);
+void write(const char* format, ...) noexcept DUNMORAL_PRINTF_CHECK(1, 2);
 
 void close() noexcept;
 

@@ -26,9 +26,14 @@ class LineReader {
         if (atEnd()) {
             return kEmptyLine;
         }
-        const std::u16string text = decodeLine(takeLineBytes());
-        line_ = std::make_unique<char16_t[]>(text.size() + 1);
-        text.copy(line_.get(), text.size());
+        const std::string bytes = takeLineBytes();
+        if (bytes.empty()) {
+            return kEmptyLine;
+        }
+        // Decoded straight into the buffer handed out: a line is held once as its bytes and
+        // once as its text, never as a second copy of either.
+        line_.reset(new char16_t[bytes.size() + 1]);
+        line_[decodeUtf8(bytes, line_.get())] = u'\0';
         return line_.get();
     }
 
@@ -42,10 +47,12 @@ class LineReader {
     }
 
   private:
-    // Bytes up to a line feed, which is consumed and not kept. Meeting the end of the file
-    // ends the reader.
+    // Bytes up to a line feed, which is consumed and not kept. The string ends at a zero byte,
+    // so the bytes after one are read but not kept either. Meeting the end of the file ends the
+    // reader.
     std::string takeLineBytes() {
         std::string bytes;
+        bool keep = true;
         for (;;) {
             const int byte = stream_.get();
             if (byte == EOF) {
@@ -55,7 +62,10 @@ class LineReader {
             if (byte == '\n') {
                 return bytes;
             }
-            bytes.push_back(static_cast<char>(byte));
+            keep = keep && byte != 0;
+            if (keep) {
+                bytes.push_back(static_cast<char>(byte));
+            }
         }
     }
 
@@ -83,6 +93,10 @@ int32_t atEnd() noexcept {
 
 void close() noexcept {
     reader.close();
+}
+
+const char16_t* emptyLine() noexcept {
+    return kEmptyLine;
 }
 
 }  // namespace dunmoral::lines

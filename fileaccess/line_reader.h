@@ -11,7 +11,10 @@ namespace dunmoral::lines {
 int32_t open(std::u16string_view path);
 const char16_t* readLine();
 int32_t atEnd() noexcept;
+// Releases the file and the last line: Eof answers 1 and Readline empty strings.
 void close() noexcept;
+// The empty string Readline hands out when there is no line; it needs no memory of its own.
+const char16_t* emptyLine() noexcept;
 
 }  // namespace dunmoral::lines
 
