@@ -42,6 +42,21 @@ protected:
         EXPECT_EQ(readLine(), u"");
         EXPECT_EQ(api_.Eof(), 1);
     }
+
+    // A file's text and the steps of reading it, in a table of such files.
+    struct FileCase {
+        const char* name;
+        std::string text;
+        std::vector<Step> steps;
+    };
+
+    void expectCases(const std::vector<FileCase>& cases) {
+        for (const FileCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            openWith(c.text);
+            expectSteps(c.steps);
+        }
+    }
 };
 
 }  // namespace
@@ -85,12 +100,7 @@ TEST_F(DunmoralLineReaderTest, AFailedOpenEndsAHostLoopOnEof) {
 }
 
 TEST_F(DunmoralLineReaderTest, EofIsSetOnlyByTheReadThatMeetsTheEnd) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<Step> steps;
-    };
-    const Case cases[] = {
+    expectCases({
         {"ends with a line feed", "a\nb\n", {{u"a", 0}, {u"b", 0}, {u"", 1}}},
         {"no final line feed", "a\nb", {{u"a", 0}, {u"b", 1}}},
         {"empty file", "", {{u"", 1}}},
@@ -100,24 +110,15 @@ TEST_F(DunmoralLineReaderTest, EofIsSetOnlyByTheReadThatMeetsTheEnd) {
         {"CR LF, an empty line", "\r\n\r\nz", {{u"", 0}, {u"", 0}, {u"z", 1}}},
         {"a lone CR stays in the line", "a\rb\nc\r", {{u"a\rb", 0}, {u"c\r", 1}}},
         {"CR CR LF keeps the first CR", "a\r\r\nb", {{u"a\r", 0}, {u"b", 1}}},
-        {"a zero byte ends the string, not the line", std::string("ab\0cd\nnext", 10),
+        {"a zero byte ends the string, not the line",
+         std::string("ab\0cd\nnext", 10),
          {{u"ab", 0}, {u"next", 1}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        openWith(c.text);
-        expectSteps(c.steps);
-    }
+    });
 }
 
 // Windows editors start a UTF-8 file with the mark EF BB BF; it is no part of the text.
 TEST_F(DunmoralLineReaderTest, AByteOrderMarkAtTheStartIsSkipped) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<Step> steps;
-    };
-    const Case cases[] = {
+    expectCases({
         {"before the first line",
          "\xEF\xBB\xBF"
          "first\nsecond\n",
@@ -132,12 +133,7 @@ TEST_F(DunmoralLineReaderTest, AByteOrderMarkAtTheStartIsSkipped) {
         {"a cut mark stays stray bytes", "\xEF\xBBx\n", {{u"\u00EF\u00BBx", 0}, {u"", 1}}},
         {"a first byte alone", "\xEF", {{u"\u00EF", 1}}},
         {"a first byte before a line feed", "\xEF\nz", {{u"\u00EF", 0}, {u"z", 1}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        openWith(c.text);
-        expectSteps(c.steps);
-    }
+    });
 }
 
 TEST_F(DunmoralLineReaderTest, LinesHaveNoLengthLimit) {

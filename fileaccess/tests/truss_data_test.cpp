@@ -176,6 +176,20 @@ protected:
         EXPECT_EQ(logText(), expectedLog);
     }
 
+    // A file's text and the reads of it, in a table of such files.
+    struct FileCase {
+        const char* name;
+        std::string text;
+        std::vector<Step> steps;
+    };
+
+    void expectCases(const std::vector<FileCase>& cases) {
+        for (const FileCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            expectReads(c.text, c.steps);
+        }
+    }
+
     // Every record in the one layout.
     void expectReads(Layout layout, const std::string& text, const std::vector<Values>& records) {
         std::vector<Step> steps;
@@ -250,12 +264,7 @@ TEST_F(DunmoralRecordTest, TaggedRecordsReadTheNextByteThenFourIntegers) {
 TEST_F(DunmoralRecordTest, NumbersBeyondThe32BitRangeReadAsTheNearestOne) {
     const std::string beyond = "2147483648 4294967296 4294967301 99999999999999999999";
     const std::string below = "-2147483649 -4294967296 -99999999999999999999";
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<Step> steps;
-    };
-    const Case cases[] = {
+    expectCases({
         {"the limits themselves",
          "2147483647 -2147483647 -2147483648 +2147483647 0\n",
          {{Layout::plain, {INT32_MAX, -INT32_MAX, INT32_MIN, INT32_MAX, 0}}}},
@@ -272,22 +281,13 @@ TEST_F(DunmoralRecordTest, NumbersBeyondThe32BitRangeReadAsTheNearestOne) {
         {"a long number ends where its digits end",
          "99999999999999999999x 1\n",
          {{Layout::plain, {INT32_MAX, 0, 0, 0, 0}}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectReads(c.text, c.steps);
-    }
+    });
 }
 
 // Windows editors start a UTF-8 file with the mark EF BB BF; it is no part of the data.
 TEST_F(DunmoralRecordTest, AByteOrderMarkAtTheStartIsSkipped) {
     const std::string mark = "\xEF\xBB\xBF";
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<Step> steps;
-    };
-    const Case cases[] = {
+    expectCases({
         {"plain records",
          mark + "1 2 3 4 5\n6 7 8 9 10\n",
          {{Layout::plain, {1, 2, 3, 4, 5}}, {Layout::plain, {6, 7, 8, 9, 10}}}},
@@ -299,43 +299,32 @@ TEST_F(DunmoralRecordTest, AByteOrderMarkAtTheStartIsSkipped) {
         {"a mark later in the file stays data",
          "N 1 2 3 4\n" + mark + "M 5 6 7 8\n",
          {{Layout::tagged, {'N', 1, 2, 3, 4}}, {Layout::tagged, {-17, 0, 0, 0, 0}}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectReads(c.text, c.steps);
-    }
+    });
 }
 
 // parseLine leaves the line end unread, and parseLineNew takes the very next byte as its tag.
 TEST_F(DunmoralRecordTest, ATaggedReadAfterAPlainOneSeesTheLineEnd) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<Step> steps;
-    };
     const std::vector<Step> letterAfterPlain = {{Layout::plain, {1, 2, 3, 4, 5}},
                                                 {Layout::tagged, {10, 0, 0, 0, 0}},
                                                 {Layout::tagged, {'N', 6, 7, 8, 9}}};
-    const Case cases[] = {
+    expectCases({
         // The letter stops the first integer scan; the next tagged read takes the record whole.
         {"a tagged record follows", "1 2 3 4 5\nN 6 7 8 9\n", letterAfterPlain},
         // Text mode: the same file with CR LF reads the same.
         {"a tagged record follows, CR LF", "1 2 3 4 5\r\nN 6 7 8 9\r\n", letterAfterPlain},
         // A lone CR is no line end and stays a byte of its own.
-        {"a lone CR", "1 2 3 4 5\rN 6 7 8 9\n",
+        {"a lone CR",
+         "1 2 3 4 5\rN 6 7 8 9\n",
          {{Layout::plain, {1, 2, 3, 4, 5}},
           {Layout::tagged, {13, 0, 0, 0, 0}},
           {Layout::tagged, {'N', 6, 7, 8, 9}}}},
         // A plain record follows: the tagged read takes its first four integers.
-        {"a plain record follows", "1 2 3 4 5\n6 7 8 9 10\n",
+        {"a plain record follows",
+         "1 2 3 4 5\n6 7 8 9 10\n",
          {{Layout::plain, {1, 2, 3, 4, 5}},
           {Layout::tagged, {10, 6, 7, 8, 9}},
           {Layout::plain, {10, 0, 0, 0, 0}}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectReads(c.text, c.steps);
-    }
+    });
 }
 
 TEST_F(DunmoralTest, TheTaggedEntryForALineEndTagBreaksTheLine) {
