@@ -43,15 +43,8 @@ protected:
         EXPECT_EQ(api_.Eof(), 1);
     }
 
-    // A file's text and the steps of reading it, in a table of such files.
-    struct FileCase {
-        const char* name;
-        std::string text;
-        std::vector<Step> steps;
-    };
-
-    void expectCases(const std::vector<FileCase>& cases) {
-        for (const FileCase& c : cases) {
+    void expectCases(const std::vector<FileCase<Step>>& cases) {
+        for (const FileCase<Step>& c : cases) {
             SCOPED_TRACE(c.name);
             openWith(c.text);
             expectSteps(c.steps);

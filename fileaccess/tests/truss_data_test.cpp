@@ -176,15 +176,8 @@ protected:
         EXPECT_EQ(logText(), expectedLog);
     }
 
-    // A file's text and the reads of it, in a table of such files.
-    struct FileCase {
-        const char* name;
-        std::string text;
-        std::vector<Step> steps;
-    };
-
-    void expectCases(const std::vector<FileCase>& cases) {
-        for (const FileCase& c : cases) {
+    void expectCases(const std::vector<FileCase<Step>>& cases) {
+        for (const FileCase<Step>& c : cases) {
             SCOPED_TRACE(c.name);
             expectReads(c.text, c.steps);
         }
