@@ -6,94 +6,18 @@
 #include <string>
 
 #include "dunmoral_api.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define DUNMORAL_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DUNMORAL_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-// Why this build cannot limit the address space, or nothing where it can.
-static const char* whyNoAddressSpaceLimit() {
-#if defined(_WIN32)
-    return "Windows has no RLIMIT_AS to limit a process's address space";
-#elif defined(DUNMORAL_TEST_ADDRESS_SANITIZER)
-    return "AddressSanitizer reserves terabytes of address space for its shadow memory";
-#else
-    const char* preload = std::getenv("LD_PRELOAD");
-    if (preload != nullptr && std::string(preload).find("vgpreload") != std::string::npos) {
-        return "valgrind manages the address space itself and reserves most of it";
-    }
-    return nullptr;
-#endif
-}
+#include "limited_child.h"
 
 #if !defined(_WIN32)
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <functional>
 
 using testsupport::readFile;
 using testsupport::writeFile;
 
 namespace {
 
-constexpr std::size_t kMiB = std::size_t{1} << 20;
-// What the child may add to its address space: room for the library's small allocations (a
-// stream, a short line), far too little for the large inputs below.
-constexpr std::size_t kHeadroom = 16 * kMiB;
-
-std::size_t addressSpaceInUse() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    statm >> pages;
-    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-// Runs the scenario in a child process whose address space may grow by kHeadroom beyond what it
-// uses at the start, and returns the scenario's report, or how the child ended instead.
-std::string inLimitedChild(const std::function<std::string()>& scenario) {
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        return "no pipe";
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        rlimit limit{};
-        ::getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = addressSpaceInUse() + kHeadroom;
-        const std::string report =
-            ::setrlimit(RLIMIT_AS, &limit) == 0 ? scenario() : "the limit could not be set";
-        const bool sent = ::write(channel[1], report.data(), report.size()) ==
-                          static_cast<ssize_t>(report.size());
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    std::string report;
-    char chunk[512];
-    for (ssize_t n; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;) {
-        report.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(channel[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) {
-        return "no child";
-    }
-    if (WIFSIGNALED(status)) {
-        return report + " [ended by signal " + std::to_string(WTERMSIG(status)) + "]";
-    }
-    if (WEXITSTATUS(status) != 0) {
-        return report + " [exited with " + std::to_string(WEXITSTATUS(status)) + "]";
-    }
-    return report;
-}
+using testsupport::inLimitedChild;
+using testsupport::whyNoAddressSpaceLimit;
+constexpr std::size_t kHeadroom = testsupport::kChildHeadroom;
 
 std::string ascii(const char16_t* text) {
     std::string out;
@@ -188,7 +112,7 @@ TEST_F(DunmoralMemoryLimitTest, PathsAndDocumentsTooLongForMemoryGetTheFailureAn
 #else
 
 TEST_F(DunmoralTest, MemoryLimitsAreTestedWhereTheAddressSpaceCanBeLimited) {
-    GTEST_SKIP() << whyNoAddressSpaceLimit();
+    GTEST_SKIP() << testsupport::whyNoAddressSpaceLimit();
 }
 
 #endif

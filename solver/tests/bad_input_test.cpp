@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <limits>
 #include <vector>
 
 #include "frame_protocol.h"
+#include "limited_child.h"
 #include "shot.h"
 #include "skelvane_api.h"
 
@@ -281,4 +283,47 @@ TEST_F(BadInputTest, AFrameCutShortByTheBoundIsTakenUpByTheNextOne) {
         EXPECT_GT(now, previous);
         previous = now;
     }
+}
+
+TEST_F(BadInputTest, WorkArraysThatCannotBeHadAnswerEightAndLeaveTheSavedStateAsItWas) {
+    // r4_rkf45 takes its work arrays from the heap only for more equations than the simulation
+    // holds. Host arrays of 4 Mi entries fit in memory, five work arrays of that size (80 MB) do
+    // not: the call answers 8, and the four-equation flight goes on as if it had not come. The
+    // refused call asks for a budget reset (4): had it kept that, the flight's budget would run
+    // out frames later than without it.
+    if (const char* why = testsupport::whyNoAddressSpaceLimit()) {
+        GTEST_SKIP() << why;
+    }
+    // Every frame's answers other than a plain 2, and the last frame's bits.
+    auto fly = [this](const std::function<void(SingleFlight&, int frame)>& between) {
+        SingleFlight flight = startSingle();
+        std::string answers;
+        for (int frame = 1; frame <= 600; ++frame) {
+            between(flight, frame);
+            const FrameOutcome out = singleFrame(flight, frame);
+            if (out.advances > 1 || !out.complete) {
+                answers += std::to_string(frame) + ":" + std::to_string(out.answers[0]) + " ";
+            }
+        }
+        return std::make_pair(answers, flight);
+    };
+    const auto reference = fly([](SingleFlight&, int) {});
+    ASSERT_NE(reference.first.find(":4"), std::string::npos) << "the budget runs out once";
+
+    std::vector<float> bigY(std::size_t{4} << 20, 0.0f), bigYp(bigY.size(), 0.0f);
+    const std::string report = testsupport::inLimitedChild([&] {
+        int32_t refused = 0;
+        const auto flown = fly([&](SingleFlight& flight, int frame) {
+            if (frame == 300) {
+                float t = flight.t;
+                float relerr = flight.relerr;
+                refused = api_.r4_rkf45(static_cast<int32_t>(bigY.size()), bigY.data(),
+                                        bigYp.data(), &t, t + 1.0f, &relerr, flight.abserr,
+                                        SKELVANE_FLAG_BUDGET_USED);
+            }
+        });
+        return "big call " + std::to_string(refused) + "; " + flown.first +
+               (sameBits(flown.second, reference.second) ? "same bits" : "different bits");
+    });
+    EXPECT_EQ(report, "big call 8; " + reference.first + "same bits");
 }
