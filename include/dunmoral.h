@@ -36,11 +36,17 @@
 #include <uchar.h>
 #endif
 
-#if defined(_WIN32)
+/* The library marks its exports; a host including this header declares plain functions. */
+#if defined(DUNMORAL_BUILDING_LIBRARY) && defined(_WIN32)
 #define DUNMORAL_API __declspec(dllexport)
+#elif defined(DUNMORAL_BUILDING_LIBRARY)
+#define DUNMORAL_API __attribute__((visibility("default")))
+#else
+#define DUNMORAL_API
+#endif
+#if defined(_WIN32)
 #define DUNMORAL_CALL __cdecl
 #else
-#define DUNMORAL_API __attribute__((visibility("default")))
 #define DUNMORAL_CALL
 #endif
 
