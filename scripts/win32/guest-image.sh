@@ -99,7 +99,7 @@ stamp "root filesystem $(du -sh "$rootfs" | cut -f1); packages $(du -sch "$debs"
 kernel=$(ls "$rootfs"/boot/vmlinuz-* | sort -V | tail -n 1)
 cp "$kernel" "$dir/vmlinuz"
 cp "$rootfs/boot/initrd.img-${kernel##*/vmlinuz-}" "$dir/initrd.img"
-mke2fs -q -t ext4 -L skelvane-guest -E root_owner=0:0 -d "$rootfs" "$dir/root.img" "$image_size"
+mke2fs -q -t ext4 -L skelvane-guest -E root_owner=0:0 -d "$rootfs" "$dir/root.img" "$image_size" >/dev/null
 qemu-img convert -O qcow2 "$dir/root.img" "$dir/base.qcow2.new"
 rm -rf "$dir/root.img" "$rootfs"
 stamp "disk image $(du -h "$dir/base.qcow2.new" | cut -f1)"
