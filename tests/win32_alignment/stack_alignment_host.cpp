@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
             for (const std::string& problem : run.problems) {
                 std::printf("  PROBLEM %s\n", problem.c_str());
             }
+            std::fflush(stdout);  // a later crash must not take these lines with it
             ok = ok && run.problems.empty() && run.calls > 0;
         }
     }
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
                       static_cast<unsigned long>(code));
         std::printf("control at stack +%-2lu %s%s\n", static_cast<unsigned long>(offset), text,
                     expected ? "" : "  UNEXPECTED");
+        std::fflush(stdout);
         ok = ok && expected;
         if (code != 0) {
             faults += (faults.empty() ? "+" : ", +") + std::to_string(offset);
