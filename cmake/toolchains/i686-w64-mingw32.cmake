@@ -8,3 +8,10 @@ include("${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake")
 # never the x87 unit's 80-bit registers.
 string(APPEND CMAKE_C_FLAGS_INIT " -msse2 -mfpmath=sse")
 string(APPEND CMAKE_CXX_FLAGS_INIT " -msse2 -mfpmath=sse")
+
+# The game's call stub keeps the stack only 4-byte aligned, so no function may assume more: a
+# function that needs a 16-byte-aligned slot realigns its own frame. MinGW's i686 compiler does so
+# by default; stated here so that the guarantee never rests on a default (the code is the same,
+# and tests/win32_alignment calls every export on misaligned stacks).
+string(APPEND CMAKE_C_FLAGS_INIT " -mstackrealign")
+string(APPEND CMAKE_CXX_FLAGS_INIT " -mstackrealign")
