@@ -1,14 +1,19 @@
-// Flies the default shot for 600 frames through the Skelvane library loaded by name, with the
-// double-precision driver (advanceSimDouble) and, where the library exports it, with r4_rkf45,
-// and prints every frame as bit patterns. Run on two builds (native and Windows under Wine), the
-// outputs are compared with `flight-agreement compare A B`.
+// Flies a set of shots through the Skelvane library loaded by name, with the double-precision
+// driver (advanceSimDouble) and with r4_rkf45, and prints every frame as bit patterns. Run on
+// two builds (native and Windows under Wine), the outputs are compared with
+// `flight-agreement compare A B`; run on one build before and after a change that must keep
+// every bit, they are compared byte for byte.
+//
+// The flights: the default shot and the fall from rest (600 frames at 60 a second), and the
+// drag-dominated shot (20 frames of 0.5 s, where nearly every step size comes from the error
+// estimate), each at tolerance exponents -3, -6 and -9 (r4_rkf45 raises the last to its floor).
 //
 //   flight-agreement fly              prints the flights
 //   flight-agreement compare A B      exit 0 when A and B agree (see compare below)
 //
-// Output lines: "<driver> <frame> <answers> <t> <y0> <y1> <y2> <y3>": the frame's flags in order
-// (the project's frame routine answers them), then each value as the eight hex digits of its
-// float bits, then the same values as hex floats after a '#' for reading.
+// Output lines: "<driver> <shot> <exponent> <frame> <answers> <t> <y0> <y1> <y2> <y3>": the
+// frame's flags in order (the project's frame routine answers them), then each value as the
+// eight hex digits of its float bits, then the same values as hex floats after a '#'.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,10 +30,19 @@
 
 namespace {
 
-constexpr int kFrames = 600;
-constexpr float kFrame = 1.0f / 60.0f;
-constexpr int32_t kTolerancePower = -6;
-constexpr float kSingleTolerance = 1e-5f;
+struct Flight {
+    const char* name;
+    hostsupport::Shot shot;
+    int frames;
+    float frameSeconds;  // as the host passes it
+};
+
+const Flight kFlights[] = {
+    {"default", hostsupport::Shot{}, 600, static_cast<float>(1.0 / 60.0)},
+    {"fall", hostsupport::fallFromRest(), 600, static_cast<float>(1.0 / 60.0)},
+    {"drag", hostsupport::dragDominatedShot(), 20, 0.5f},
+};
+constexpr int32_t kToleranceExponents[] = {-3, -6, -9};
 
 uint32_t bitsOf(float x) {
     uint32_t bits;
@@ -45,10 +59,11 @@ std::string answersOf(const hostsupport::FrameOutcome& out) {
     return text;
 }
 
-void printFrame(const char* driver, int frame, const hostsupport::FrameOutcome& out, float t,
-                const float* y) {
+void printFrame(const char* driver, const Flight& flight, int32_t exponent, int frame,
+                const hostsupport::FrameOutcome& out, float t, const float* y) {
     const float values[5] = {t, y[0], y[1], y[2], y[3]};
-    std::printf("%s %d %s", driver, frame, answersOf(out).c_str());
+    std::printf("%s %s %d %d %s", driver, flight.name, int(exponent), frame,
+                answersOf(out).c_str());
     for (float v : values) {
         std::printf(" %08lx", static_cast<unsigned long>(bitsOf(v)));
     }
@@ -57,6 +72,42 @@ void printFrame(const char* driver, int frame, const hostsupport::FrameOutcome& 
         std::printf(" %a", double(v));
     }
     std::printf("\n");
+}
+
+// The double-precision driver, frame by frame as the game runs it.
+void flyDouble(const hostsupport::SkelvaneExports& api, const Flight& flight, int32_t exponent) {
+    api.selectRHS(1, 4, hostsupport::doubleModelParameters(flight.shot).data());
+    api.initSimDouble(4, exponent, hostsupport::initialValues(flight.shot).data());
+    float t = 0.0f;
+    float y[4] = {};
+    for (int frame = 1; frame <= flight.frames; ++frame) {
+        const hostsupport::FrameOutcome out =
+            hostsupport::advanceSimulationFrame(api, t, flight.frameSeconds);
+        api.getSimStateDouble(&t, y);
+        printFrame("r8", flight, exponent, frame, out, t, y);
+        if (!out.complete) {
+            return;  // the output shows where it stopped; the comparison decides
+        }
+    }
+}
+
+// The single-precision driver on arrays of its own, with the drag lumped into one coefficient
+// for the same sphere.
+void flySingle(const hostsupport::SkelvaneExports& api, const Flight& flight, int32_t exponent) {
+    api.updateParams(hostsupport::singleModelParameters(flight.shot).data());
+    hostsupport::SingleFlight single;
+    const std::array<float, 4> launch = hostsupport::launchState(flight.shot);
+    std::memcpy(single.y, launch.data(), sizeof single.y);
+    single.relerr = static_cast<float>(std::pow(10.0, double(exponent)));
+    single.abserr = single.relerr;
+    for (int frame = 1; frame <= flight.frames; ++frame) {
+        const hostsupport::FrameOutcome out = hostsupport::advanceSingleFrame(
+            api, single, static_cast<float>(frame) * flight.frameSeconds);
+        printFrame("r4", flight, exponent, frame, out, single.t, single.y);
+        if (!out.complete) {
+            return;
+        }
+    }
 }
 
 int fly() {
@@ -71,36 +122,10 @@ int fly() {
         std::fprintf(stderr, "Skelvane lacks the export %s\n", missing[0].c_str());
         return 2;
     }
-    const hostsupport::Shot shot{};
-
-    // The double-precision driver, frame by frame as the game runs it.
-    api.selectRHS(1, 4, hostsupport::doubleModelParameters(shot).data());
-    api.initSimDouble(4, kTolerancePower, hostsupport::initialValues(shot).data());
-    float t = 0.0f;
-    float y[4] = {};
-    for (int frame = 1; frame <= kFrames; ++frame) {
-        const hostsupport::FrameOutcome out = hostsupport::advanceSimulationFrame(api, t, kFrame);
-        api.getSimStateDouble(&t, y);
-        printFrame("r8", frame, out, t, y);
-        if (!out.complete) {
-            return 0;  // the output shows where it stopped; the comparison decides
-        }
-    }
-
-    // The single-precision driver on arrays of its own, with the drag lumped into one
-    // coefficient for the same sphere.
-    api.updateParams(hostsupport::singleModelParameters(shot).data());
-    hostsupport::SingleFlight single;
-    const std::array<float, 4> launch = hostsupport::launchState(shot);
-    std::memcpy(single.y, launch.data(), sizeof single.y);
-    single.relerr = kSingleTolerance;
-    single.abserr = kSingleTolerance;
-    for (int frame = 1; frame <= kFrames; ++frame) {
-        const hostsupport::FrameOutcome out =
-            hostsupport::advanceSingleFrame(api, single, static_cast<float>(frame) * kFrame);
-        printFrame("r4", frame, out, single.t, single.y);
-        if (!out.complete) {
-            break;
+    for (const Flight& flight : kFlights) {
+        for (int32_t exponent : kToleranceExponents) {
+            flyDouble(api, flight, exponent);
+            flySingle(api, flight, exponent);
         }
     }
     return 0;
@@ -109,6 +134,7 @@ int fly() {
 // One parsed line: its label, flag and bit patterns.
 struct Row {
     std::string driver;
+    std::string flight;  // shot and tolerance exponent
     int frame = 0;
     std::string flags;
     std::vector<uint32_t> bits;
@@ -131,7 +157,9 @@ std::vector<Row> readRows(const char* path) {
             rows.push_back(row);  // "r4 absent" and the like compare as text
             continue;
         }
-        fields >> row.frame >> row.flags;
+        std::string shot, exponent;
+        fields >> shot >> exponent >> row.frame >> row.flags;
+        row.flight = shot + " " + exponent;
         std::string hex;
         while (fields >> hex) {
             row.bits.push_back(static_cast<uint32_t>(std::stoul(hex, nullptr, 16)));
@@ -182,7 +210,7 @@ int compare(const char* pathA, const char* pathB) {
             }
             continue;
         }
-        if (x.driver != y.driver || x.frame != y.frame || x.flags != y.flags ||
+        if (x.driver != y.driver || x.flight != y.flight || x.frame != y.frame || x.flags != y.flags ||
             x.bits.size() != y.bits.size()) {
             std::fprintf(stderr, "frame or flag differs:\n  %s\n  %s\n", x.text.c_str(),
                          y.text.c_str());
