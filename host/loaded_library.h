@@ -4,6 +4,7 @@
 #define HOST_LOADED_LIBRARY_H
 
 #include <string>
+#include <vector>
 
 namespace hostsupport {
 
@@ -11,7 +12,7 @@ namespace hostsupport {
 std::string libraryFileName(const std::string& baseName);
 
 class LoadedLibrary {
-public:
+  public:
     using AnyFunction = void (*)();
 
     // Loads the library found by the platform's search for its file name.
@@ -32,7 +33,16 @@ public:
         return reinterpret_cast<Function>(symbol(name));
     }
 
-private:
+    // Sets pointer to the export of that name; notes the name in missing when there is none.
+    template <typename Function>
+    void lookUpInto(const char* name, Function& pointer, std::vector<std::string>& missing) const {
+        pointer = function<Function>(name);
+        if (pointer == nullptr) {
+            missing.push_back(name);
+        }
+    }
+
+  private:
     void* handle_ = nullptr;
     std::string error_;
 };

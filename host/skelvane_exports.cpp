@@ -4,11 +4,7 @@ namespace hostsupport {
 
 std::vector<std::string> SkelvaneExports::lookUp(const LoadedLibrary& library) {
     std::vector<std::string> missing;
-#define HOSTSUPPORT_LOOK_UP(name)                   \
-    name = library.function<decltype(name)>(#name); \
-    if (name == nullptr) {                          \
-        missing.push_back(#name);                   \
-    }
+#define HOSTSUPPORT_LOOK_UP(name) library.lookUpInto(#name, name, missing);
     SKELVANE_FOR_EACH_EXPORT(HOSTSUPPORT_LOOK_UP)
 #undef HOSTSUPPORT_LOOK_UP
     return missing;
