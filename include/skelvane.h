@@ -68,8 +68,9 @@
  *   6  SKELVANE_FLAG_ACCURACY_UNREACHABLE: the step fell below 26 eps |t|, or the error estimate
  *      was not a number (non-finite derivatives: a zero mass, a NaN parameter, an overflow);
  *      t, y and yp are those of the last accepted step.
- *        -> setSolverFlag(1) to restart from the current state; a 6 that persists after the
- *           restart needs initSimDouble (and parameters the model can work with).
+ *        -> setSolverFlag(1) to restart from the current state (r4_rkf45: call with flag 1); a 6
+ *           that persists after the restart needs initSimDouble (and parameters the model can
+ *           work with).
  *   7  SKELVANE_FLAG_CROWDED: the 100th call whose interval was at most half the step size;
  *      nothing was integrated.
  *        -> advance again with the same dt (r4_rkf45: call again with 2).
