@@ -47,6 +47,17 @@ class LoadedLibrary {
     std::string error_;
 };
 
+// Why a host cannot use the library through the export table: it did not load, or an export is
+// missing. Empty when every export was found.
+template <typename ExportTable>
+std::string whyUnusable(const LoadedLibrary& library, ExportTable& exports) {
+    if (!library.loaded()) {
+        return "cannot load the library: " + library.error();
+    }
+    const std::vector<std::string> missing = exports.lookUp(library);
+    return missing.empty() ? std::string() : "the library has no export " + missing.front();
+}
+
 }  // namespace hostsupport
 
 #endif

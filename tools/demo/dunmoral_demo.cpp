@@ -50,15 +50,10 @@ std::size_t units(const char16_t* text) {
 // The host's session: every call goes through the export table of the library loaded by name.
 int runSession(const fs::path& samples) {
     hostsupport::LoadedLibrary library("Dunmoral");
-    if (!library.loaded()) {
-        std::fprintf(stderr, "dunmoral-demo: cannot load %s: %s\n",
-                     hostsupport::libraryFileName("Dunmoral").c_str(), library.error().c_str());
-        return 1;
-    }
     hostsupport::DunmoralExports api;
-    const auto missing = api.lookUp(library);
-    if (!missing.empty()) {
-        std::fprintf(stderr, "dunmoral-demo: the library has no export %s\n", missing[0].c_str());
+    const std::string problem = hostsupport::whyUnusable(library, api);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "dunmoral-demo: %s\n", problem.c_str());
         return 1;
     }
     std::printf("%s loaded by name, every export looked up\n",

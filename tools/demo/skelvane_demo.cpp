@@ -252,15 +252,10 @@ int main(int argc, char** argv) {
     }
 
     hostsupport::LoadedLibrary library("Skelvane");
-    if (!library.loaded()) {
-        std::fprintf(stderr, "skelvane-demo: cannot load %s: %s\n",
-                     hostsupport::libraryFileName("Skelvane").c_str(), library.error().c_str());
-        return 1;
-    }
     hostsupport::SkelvaneExports api;
-    const std::vector<std::string> missing = api.lookUp(library);
-    if (!missing.empty()) {
-        std::fprintf(stderr, "skelvane-demo: the library has no export %s\n", missing[0].c_str());
+    const std::string problem = hostsupport::whyUnusable(library, api);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "skelvane-demo: %s\n", problem.c_str());
         return 1;
     }
 

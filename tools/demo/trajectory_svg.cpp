@@ -46,6 +46,38 @@ int tickCount(const Axis& a) {
     return static_cast<int>(std::lround((a.high - a.low) / a.step));
 }
 
+struct Segment {
+    double x1, y1, x2, y2;
+};
+
+void writeSegment(std::FILE* out, const Segment& s, const char* colour) {
+    std::fprintf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\"/>\n",
+                 s.x1, s.y1, s.x2, s.y2, colour);
+}
+
+// One axis's light grid lines, tick marks and labels, in a group of its own. place(value) is the
+// pixel position along the axis; the range axis is labelled below the plot, the height axis to
+// its left.
+template <typename Place>
+void writeTicks(std::FILE* out, const char* id, const Axis& axis, bool horizontal, Place place) {
+    std::fprintf(out, "<g id=\"%s\">\n", id);
+    for (int i = 0; i <= tickCount(axis); ++i) {
+        const double value = axis.low + i * axis.step, p = place(value);
+        if (horizontal) {
+            writeSegment(out, {p, kTop, p, kBottom}, "#e3e3e3");
+            writeSegment(out, {p, kBottom, p, kBottom + kTickLength}, "black");
+            std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%g</text>\n", p,
+                         kBottom + 20, value);
+        } else {
+            writeSegment(out, {kLeft, p, kRight, p}, "#e3e3e3");
+            writeSegment(out, {kLeft - kTickLength, p, kLeft, p}, "black");
+            std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n",
+                         kLeft - 9, p + 4, value);
+        }
+    }
+    std::fprintf(out, "</g>\n");
+}
+
 std::string xmlText(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -128,27 +160,8 @@ bool writeTrajectorySvg(const std::string& path, const std::string& parameters,
                  kWidth, kHeight, kWidth / 2, kWidth / 2, xmlText(parameters).c_str());
 
     // Grid, tick marks and labels, one group per axis.
-    std::fprintf(out, "<g id=\"x-ticks\">\n");
-    for (int i = 0; i <= tickCount(ax); ++i) {
-        const double x = ax.low + i * ax.step, px = sx(x);
-        std::fprintf(out,
-                     "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#e3e3e3\"/>\n"
-                     "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\"/>\n"
-                     "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%g</text>\n",
-                     px, kTop, px, kBottom, px, kBottom, px, kBottom + kTickLength, px,
-                     kBottom + 20, x);
-    }
-    std::fprintf(out, "</g>\n<g id=\"y-ticks\">\n");
-    for (int i = 0; i <= tickCount(ay); ++i) {
-        const double y = ay.low + i * ay.step, py = sy(y);
-        std::fprintf(out,
-                     "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#e3e3e3\"/>\n"
-                     "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\"/>\n"
-                     "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n",
-                     kLeft, py, kRight, py, kLeft - kTickLength, py, kLeft, py, kLeft - 9, py + 4,
-                     y);
-    }
-    std::fprintf(out, "</g>\n");
+    writeTicks(out, "x-ticks", ax, true, sx);
+    writeTicks(out, "y-ticks", ay, false, sy);
     std::fprintf(
         out,
         "<rect id=\"plot\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
