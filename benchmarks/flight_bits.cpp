@@ -3,8 +3,8 @@
 //   - advanceSimDouble + getSimStateDouble through the loaded library (time and state as floats);
 //   - r4_rkf45 through the loaded library (time, state and derivative on the host's arrays);
 //   - the double driver linked in, time, state and derivative in full double precision.
-// Each on the default shot and on the fall, at tolerance exponents -3, -6 and -9 (the float
-// driver floors the last). One line per frame, in hexadecimal.
+// Each on the default shot, the fall and the drag-dominated shot, at tolerance exponents -3, -6
+// and -9 (the float driver floors the last). One line per frame, in hexadecimal.
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +13,6 @@
 #include "frame_protocol.h"
 #include "loaded_library.h"
 #include "shots.h"
-#include "sim_state.h"
 
 namespace {
 
@@ -46,7 +45,10 @@ int main() {
         return 1;
     }
     const int exponents[] = {-3, -6, -9};
-    for (const bench::Shot& shot : {bench::defaultShot(10.0), bench::verticalFall(10.0)}) {
+    // The drag-dominated shot at 2 frames a second takes nearly every step size from the error
+    // estimate (0.9 / q^0.2), where the precisions round differently.
+    for (const bench::Shot& shot : {bench::defaultShot(10.0), bench::verticalFall(10.0),
+                                    bench::dragDominated(10.0, 2.0)}) {
         for (int exponent : exponents) {
             // The double simulation, as the host sees it.
             const auto params = bench::hostParams(shot, false);
@@ -58,7 +60,7 @@ int main() {
             float reached = 0;
             for (int k = 1; k <= shot.frames; ++k) {
                 const hostsupport::FrameOutcome out =
-                    hostsupport::advanceSimulationFrame(api, reached, bench::kFrameSeconds);
+                    hostsupport::advanceSimulationFrame(api, reached, shot.frameSeconds());
                 float state[4] = {};
                 api.getSimStateDouble(&reached, state);
                 std::printf("%s %d advanceSimDouble %d", shot.name.c_str(), exponent, k);
@@ -73,10 +75,10 @@ int main() {
             float y[4] = {0.0f, shot.vx0, 0.0f, shot.vy0}, yp[4] = {}, t = 0.0f;
             float relerr = exponent == -3 ? 1e-3f : exponent == -6 ? 1e-6f : 1e-9f;
             const float abserr = relerr;
-            int32_t request = 1;
+            int32_t request = SKELVANE_FLAG_START;
             for (int k = 1; k <= shot.frames; ++k) {
                 const hostsupport::FrameOutcome out = hostsupport::advanceSingleFrameWith(
-                    static_cast<float>(k / 60.0), request, [&](float target, int32_t flag) {
+                    static_cast<float>(k / shot.framesPerSecond), request, [&](float target, int32_t flag) {
                         return api.r4_rkf45(4, y, yp, &t, target, &relerr, abserr, flag);
                     });
                 std::printf("%s %d r4_rkf45 %d", shot.name.c_str(), exponent, k);
@@ -94,9 +96,9 @@ int main() {
             for (int k = 1; k <= shot.frames; ++k) {
                 linked->frame();
                 std::printf("%s %d r8_rkf45 %d", shot.name.c_str(), exponent, k);
-                put(skelvane::simState.t);
-                for (int i = 0; i < 4; ++i) put(skelvane::simState.y[i]);
-                for (int i = 0; i < 4; ++i) put(skelvane::simState.yp[i]);
+                put(linked->time());
+                for (double v : linked->state()) put(v);
+                for (double v : linked->derivative()) put(v);
                 std::printf(" %lld\n", linked->evaluations());
             }
         }

@@ -9,14 +9,11 @@
 
 #include <boost/numeric/odeint.hpp>
 
-#include "fehlberg_bound.h"
 #include "frame_protocol.h"
 #include "model_evaluation.h"
 #include "projectile_models.h"
-#include "rkf45_double.h"
 #include "rkf45_driver.h"
-#include "rkf45_float.h"
-#include "sim_state.h"
+#include "simulation_flag.h"
 
 namespace bench {
 namespace {
@@ -114,7 +111,7 @@ public:
         t_ = 0.0f;
         relerr_ = static_cast<float>(toleranceFor(toleranceExponent));
         abserr_ = relerr_;
-        request_ = 1;
+        request_ = SKELVANE_FLAG_START;
         frameIndex_ = 0;
     }
     void frame() override {
@@ -134,121 +131,130 @@ private:
     const SkelvaneExports& api_;
     std::array<float, 4> y_{}, yp_{};
     float t_ = 0.0f, relerr_ = 0.0f, abserr_ = 0.0f;
-    int32_t request_ = 1;
+    int32_t request_ = SKELVANE_FLAG_START;
     int frameIndex_ = 0;
 };
 
-// ---- the same driver linked in, with counted model evaluations ------------------------------
+// ---- the library's own driver linked in: the bound, and the counted twin ----------------------
+//
+// The same instantiation the exports run for the projectile model on four equations (model
+// inlined, four-element arrays, work arrays in the call's frame), on a saved state and arrays
+// of the benchmark's own. Without a counter it is the bound: what a frame cannot cost less than
+// with this driver. With one, it counts the evaluations the loaded library hides.
 
-long long linkedEvaluations = 0;
-
-void countedRhsDouble(double t, const double* y, double* yp) {
-    ++linkedEvaluations;
-    skelvane::projectileRhsDouble(t, y, yp);
-}
-
-void countedRhsFloat(float t, const float* y, float* yp) {
-    ++linkedEvaluations;
-    skelvane::projectileRhsFloat(t, y, yp);
-}
-
-void selectCountedModel(const std::array<float, 50>& params) {
-    using skelvane::simState;
-    simState.neqn = 4;
-    simState.rhsDouble = countedRhsDouble;
-    simState.rhsFloat = countedRhsFloat;
-    for (int i = 0; i < 50; ++i) {
-        simState.params[i] = params[static_cast<std::size_t>(i)];
+template <typename Model>
+struct CountedModel {
+    Model model;
+    long long* count;
+    template <typename Real>
+    void operator()(Real t, const Real* y, Real* yp) const {
+        ++*count;
+        model(t, y, yp);
     }
-}
-
-class LinkedDouble : public FlightMethod {
-public:
-    std::string name() const override { return "driver linked in (double)"; }
-    void start(const Shot& shot, int toleranceExponent) override {
-        frame_ = shot.frameSeconds();
-        fps_ = shot.framesPerSecond;
-        using skelvane::simState;
-        selectCountedModel(hostParams(shot, false));
-        // What initSimDouble does, without the trace file.
-        const auto initial = hostInitialValues(shot);
-        for (int i = 0; i < 20; ++i) {
-            simState.y[i] = initial[static_cast<std::size_t>(i)];
-        }
-        simState.abserr = std::pow(10.0, double(toleranceExponent));
-        simState.relerr = simState.abserr;
-        simState.t = 0.0;
-        simState.flag = 1;
-        skelvane::evaluateModel(simState.rhsDouble, simState.t, simState.y, simState.yp, 4);
-        linkedEvaluations = 0;
-        t_ = 0.0f;
-    }
-    void frame() override {
-        using skelvane::simState;
-        doubleProtocolFrame(
-            *this, t_, frame_,
-            [](float dt) {
-                // What advanceSimDouble does.
-                const double tout = simState.t + double(dt);
-                const int32_t r = skelvane::r8_rkf45(4, simState.y, simState.yp, &simState.t, tout,
-                                                     &simState.relerr, simState.abserr, simState.flag);
-                if (r == 4 || r == 7) {
-                    simState.flag = 2;
-                } else if (r != 8) {
-                    simState.flag = r;
-                }
-                return r;
-            },
-            [] { return static_cast<float>(simState.t); });
-        t_ = static_cast<float>(simState.t);
-    }
-    double time() const override { return skelvane::simState.t; }
-    State4 state() const override {
-        const double* y = skelvane::simState.y;
-        return {y[0], y[1], y[2], y[3]};
-    }
-    long long evaluations() const override { return linkedEvaluations; }
-
-private:
-    float frame_ = 0.0f;
-    double fps_ = 60.0;
-    float t_ = 0.0f;
 };
 
-class LinkedFloat : public FlightMethod {
+template <typename Model>
+struct UncountedModel {
+    Model model;
+    long long* count;  // unused: the bound counts nothing
+    template <typename Real>
+    void operator()(Real t, const Real* y, Real* yp) const {
+        model(t, y, yp);
+    }
+};
+
+// advanceSimDouble's protocol: the target is the time reached plus the frame, and the flag is
+// kept for the next advance the way the export keeps it.
+template <template <typename> class Counting>
+class LinkedDouble : public FlightMethod {
 public:
-    std::string name() const override { return "driver linked in (float)"; }
+    explicit LinkedDouble(std::string name) : name_(std::move(name)) {}
+    std::string name() const override { return name_; }
     void start(const Shot& shot, int toleranceExponent) override {
         frame_ = shot.frameSeconds();
+        params_ = hostParams(shot, false);
+        saved_ = skelvane::Rkf45SavedStateDouble{};
+        y_ = {0.0, shot.vx0, 0.0, shot.vy0};
+        yp_ = {};
+        t_ = 0.0;
+        relerr_ = toleranceFor(toleranceExponent);
+        abserr_ = relerr_;
+        flag_ = SKELVANE_FLAG_START;
+        evaluations_ = 0;
+    }
+    void frame() override {
+        doubleProtocolFrame(
+            *this, static_cast<float>(t_), frame_,
+            [this](float dt) {
+                const int32_t r = skelvane::rkf45Drive<4>(saved_, system_, 4, y_.data(), yp_.data(),
+                                                          &t_, t_ + double(dt), &relerr_, abserr_,
+                                                          flag_);
+                flag_ = skelvane::flagForNextAdvance(flag_, r);
+                return r;
+            },
+            [this] { return static_cast<float>(t_); });
+    }
+    double time() const override { return t_; }
+    State4 state() const override { return y_; }
+    State4 derivative() const override { return yp_; }
+    long long evaluations() const override { return evaluations_; }
+
+private:
+    std::string name_;
+    float frame_ = 0.0f;
+    std::array<float, 50> params_{};
+    long long evaluations_ = 0;
+    const skelvane::Rkf45System<Counting<skelvane::ProjectileModelDouble>> system_{
+        {{params_.data()}, &evaluations_}, 4};
+    skelvane::Rkf45SavedStateDouble saved_;
+    std::array<double, 4> y_{}, yp_{};
+    double t_ = 0.0, relerr_ = 0.0, abserr_ = 0.0;
+    int32_t flag_ = SKELVANE_FLAG_START;
+};
+
+// r4_rkf45's protocol on float arrays, towards absolute targets k / fps.
+template <template <typename> class Counting>
+class LinkedFloat : public FlightMethod {
+public:
+    explicit LinkedFloat(std::string name) : name_(std::move(name)) {}
+    std::string name() const override { return name_; }
+    void start(const Shot& shot, int toleranceExponent) override {
         fps_ = shot.framesPerSecond;
-        selectCountedModel(hostParams(shot, true));
+        params_ = hostParams(shot, true);
+        saved_ = skelvane::Rkf45SavedStateFloat{};
         y_ = {0.0f, shot.vx0, 0.0f, shot.vy0};
         yp_ = {};
         t_ = 0.0f;
         relerr_ = static_cast<float>(toleranceFor(toleranceExponent));
         abserr_ = relerr_;
-        request_ = 1;
+        request_ = SKELVANE_FLAG_START;
         frameIndex_ = 0;
-        linkedEvaluations = 0;
+        evaluations_ = 0;
     }
     void frame() override {
         ++frameIndex_;
         floatProtocolFrame(*this, frameIndex_, fps_, request_, [this](float target, int32_t flag) {
-            return skelvane::rkf45Drive(skelvane::r4SavedState, 4, y_.data(), yp_.data(), &t_,
-                                        target, &relerr_, abserr_, flag);
+            return skelvane::rkf45Drive<4>(saved_, system_, 4, y_.data(), yp_.data(), &t_, target,
+                                           &relerr_, abserr_, flag);
         });
     }
     double time() const override { return t_; }
     State4 state() const override { return {y_[0], y_[1], y_[2], y_[3]}; }
-    long long evaluations() const override { return linkedEvaluations; }
+    State4 derivative() const override { return {yp_[0], yp_[1], yp_[2], yp_[3]}; }
+    long long evaluations() const override { return evaluations_; }
     bool doublePrecision() const override { return false; }
 
 private:
-    float frame_ = 0.0f;
+    std::string name_;
     double fps_ = 60.0;
+    std::array<float, 50> params_{};
+    long long evaluations_ = 0;
+    const skelvane::Rkf45System<Counting<skelvane::ProjectileModelFloat>> system_{
+        {{params_.data()}, &evaluations_}, 4};
+    skelvane::Rkf45SavedStateFloat saved_;
     std::array<float, 4> y_{}, yp_{};
     float t_ = 0.0f, relerr_ = 0.0f, abserr_ = 0.0f;
-    int32_t request_ = 1;
+    int32_t request_ = SKELVANE_FLAG_START;
     int frameIndex_ = 0;
 };
 
@@ -363,78 +369,6 @@ private:
     long long evaluations_ = 0;
 };
 
-// ---- the bound ---------------------------------------------------------------------------
-
-class BoundDouble : public FlightMethod {
-public:
-    std::string name() const override { return "bound (double)"; }
-    void start(const Shot& shot, int toleranceExponent) override {
-        frame_ = shot.frameSeconds();
-        fps_ = shot.framesPerSecond;
-        model_ = DragModel(shot);
-        bound_ = Bound{};
-        bound_.start(model_, {0.0, shot.vx0, 0.0, shot.vy0}, toleranceFor(toleranceExponent));
-        startEvaluations_ = bound_.evaluations();
-        t_ = 0.0f;
-    }
-    void frame() override {
-        doubleProtocolFrame(
-            *this, t_, frame_, [this](float dt) { return bound_.advance(bound_.time() + double(dt)); },
-            [this] { return static_cast<float>(bound_.time()); });
-        t_ = static_cast<float>(bound_.time());
-    }
-    double time() const override { return bound_.time(); }
-    State4 state() const override { return bound_.state(); }
-    long long evaluations() const override { return bound_.evaluations() - startEvaluations_; }
-
-private:
-    float frame_ = 0.0f;
-    double fps_ = 60.0;
-    using Bound = FehlbergBound<double, DragModel>;
-    DragModel model_{defaultShot(1)};
-    Bound bound_;
-    long long startEvaluations_ = 0;
-    float t_ = 0.0f;
-};
-
-class BoundFloat : public FlightMethod {
-public:
-    std::string name() const override { return "bound (float)"; }
-    void start(const Shot& shot, int toleranceExponent) override {
-        frame_ = shot.frameSeconds();
-        fps_ = shot.framesPerSecond;
-        model_ = LumpedDragModel(shot);
-        bound_ = Bound{};
-        bound_.start(model_, {0.0f, shot.vx0, 0.0f, shot.vy0},
-                     static_cast<float>(toleranceFor(toleranceExponent)));
-        startEvaluations_ = bound_.evaluations();
-        request_ = 1;
-        frameIndex_ = 0;
-    }
-    void frame() override {
-        ++frameIndex_;
-        floatProtocolFrame(*this, frameIndex_, fps_, request_,
-                           [this](float target, int32_t) { return bound_.advance(target); });
-    }
-    double time() const override { return bound_.time(); }
-    State4 state() const override {
-        const auto& y = bound_.state();
-        return {y[0], y[1], y[2], y[3]};
-    }
-    long long evaluations() const override { return bound_.evaluations() - startEvaluations_; }
-    bool doublePrecision() const override { return false; }
-
-private:
-    float frame_ = 0.0f;
-    double fps_ = 60.0;
-    using Bound = FehlbergBound<float, LumpedDragModel>;
-    LumpedDragModel model_{defaultShot(1)};
-    Bound bound_;
-    long long startEvaluations_ = 0;
-    int32_t request_ = 1;
-    int frameIndex_ = 0;
-};
-
 }  // namespace
 
 
@@ -444,8 +378,12 @@ std::unique_ptr<FlightMethod> makeLibraryDouble(const SkelvaneExports& api) {
 std::unique_ptr<FlightMethod> makeLibraryFloat(const SkelvaneExports& api) {
     return std::make_unique<LibraryFloat>(api);
 }
-std::unique_ptr<FlightMethod> makeLinkedDouble() { return std::make_unique<LinkedDouble>(); }
-std::unique_ptr<FlightMethod> makeLinkedFloat() { return std::make_unique<LinkedFloat>(); }
+std::unique_ptr<FlightMethod> makeLinkedDouble() {
+    return std::make_unique<LinkedDouble<CountedModel>>("driver linked in (double)");
+}
+std::unique_ptr<FlightMethod> makeLinkedFloat() {
+    return std::make_unique<LinkedFloat<CountedModel>>("driver linked in (float)");
+}
 std::unique_ptr<FlightMethod> makeGslRkf45() { return std::make_unique<GslRkf45>(); }
 std::unique_ptr<FlightMethod> makeBoostCashKarp() {
     return std::make_unique<BoostControlled<odeint::runge_kutta_cash_karp54<State4>>>(
@@ -455,7 +393,11 @@ std::unique_ptr<FlightMethod> makeBoostDormandPrince() {
     return std::make_unique<BoostControlled<odeint::runge_kutta_dopri5<State4>>>(
         "Boost Dormand-Prince 5(4)");
 }
-std::unique_ptr<FlightMethod> makeBoundDouble() { return std::make_unique<BoundDouble>(); }
-std::unique_ptr<FlightMethod> makeBoundFloat() { return std::make_unique<BoundFloat>(); }
+std::unique_ptr<FlightMethod> makeBoundDouble() {
+    return std::make_unique<LinkedDouble<UncountedModel>>("bound (double)");
+}
+std::unique_ptr<FlightMethod> makeBoundFloat() {
+    return std::make_unique<LinkedFloat<UncountedModel>>("bound (float)");
+}
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 #ifndef BENCH_FLIGHT_METHODS_H
 #define BENCH_FLIGHT_METHODS_H
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,6 +30,11 @@ public:
     // Time and state reached, as precisely as the method holds them.
     virtual double time() const = 0;
     virtual State4 state() const = 0;
+    // The derivative at (time, state), where the method shows it; NaNs elsewhere.
+    virtual State4 derivative() const {
+        const double nan = std::nan("");
+        return {nan, nan, nan, nan};
+    }
     // Model evaluations since start; -1 where they cannot be seen from outside.
     virtual long long evaluations() const = 0;
     // False for single-precision methods: the work-precision picture floors their tolerance.
@@ -40,9 +46,10 @@ public:
 std::unique_ptr<FlightMethod> makeLibraryDouble(const SkelvaneExports& api);
 // r4_rkf45 per frame on the host's own float arrays, through the loaded library.
 std::unique_ptr<FlightMethod> makeLibraryFloat(const SkelvaneExports& api);
-// The same driver code linked into this executable, with a counting wrapper around the model:
-// it sees what the loaded library hides (evaluations, the double state). The suite checks that
-// it gives the loaded library's bits frame for frame.
+// The library's own driver linked into this executable (the instantiation the exports run for
+// the projectile model), with a counting wrapper around the model: it sees what the loaded
+// library hides (evaluations, the double state). The suite checks that it gives the loaded
+// library's bits frame for frame.
 std::unique_ptr<FlightMethod> makeLinkedDouble();
 std::unique_ptr<FlightMethod> makeLinkedFloat();
 // GSL odeiv2: driver with the rkf45 stepper and the y_new control (|err| <= abs + rel |y|).
@@ -51,7 +58,9 @@ std::unique_ptr<FlightMethod> makeGslRkf45();
 // whose error checker ignores the derivative (a_dxdt = 0).
 std::unique_ptr<FlightMethod> makeBoostCashKarp();
 std::unique_ptr<FlightMethod> makeBoostDormandPrince();
-// The bound, in double (the advanceSimDouble protocol) and in float (the r4_rkf45 protocol).
+// The bound: the same linked-in driver without the counter, in double (the advanceSimDouble
+// protocol) and in float (the r4_rkf45 protocol). Before timing, the suite checks it gives the
+// loaded library's bits.
 std::unique_ptr<FlightMethod> makeBoundDouble();
 std::unique_ptr<FlightMethod> makeBoundFloat();
 

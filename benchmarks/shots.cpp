@@ -2,30 +2,38 @@
 
 #include <algorithm>
 
+#include "shot.h"
+
 namespace bench {
 namespace {
 
-constexpr double kDegrees45 = 0.78539816339744830962;
-
-Shot sphere(const std::string& name, double speed, double seconds, double framesPerSecond) {
+// A shot of the host programs' (host/shot.h) as the host passes it: float parameters and
+// launch velocity, flown for `seconds` at `framesPerSecond`.
+Shot fromHostShot(const std::string& name, const hostsupport::Shot& physics, double seconds,
+                  double framesPerSecond) {
     Shot s{};
     s.name = name;
-    s.mass = 2.0f;
-    s.gravity = -9.81f;
-    s.dragCoefficient = 0.47f;
-    s.density = 1.225f;
-    s.radius = 0.1f;
-    s.vx0 = static_cast<float>(speed * std::cos(kDegrees45));
-    s.vy0 = static_cast<float>(speed * std::sin(kDegrees45));
+    s.mass = static_cast<float>(physics.mass);
+    s.gravity = static_cast<float>(physics.gravity);
+    s.dragCoefficient = static_cast<float>(physics.dragCoefficient);
+    s.density = static_cast<float>(physics.density);
+    s.radius = static_cast<float>(physics.radius);
+    const std::array<float, 4> launch = hostsupport::launchState(physics);
+    s.vx0 = launch[1];
+    s.vy0 = launch[3];
     s.frames = static_cast<int>(std::lround(seconds * framesPerSecond));
     s.framesPerSecond = framesPerSecond;
     return s;
 }
 
+}  // namespace
+
+namespace {
+
 // k of the drag force k s^2, in long double from the host's float parameters.
 long double dragPerSquaredSpeed(const Shot& shot, bool lumpedDrag) {
     if (lumpedDrag) {
-        return static_cast<long double>(LumpedDragModel(shot).lumped());
+        return static_cast<long double>(lumpedDragOf(shot));
     }
     const long double pi = 3.141592653589793238462643383279502884L;
     return 0.5L * shot.density * pi * shot.radius * shot.radius * shot.dragCoefficient;
@@ -34,48 +42,40 @@ long double dragPerSquaredSpeed(const Shot& shot, bool lumpedDrag) {
 }  // namespace
 
 Shot defaultShot(double seconds, double framesPerSecond) {
-    return sphere("default shot", 30.0, seconds, framesPerSecond);
+    return fromHostShot("default shot", hostsupport::Shot{}, seconds, framesPerSecond);
 }
 
 Shot verticalFall(double seconds, double framesPerSecond) {
-    Shot s = sphere("fall from rest", 0.0, seconds, framesPerSecond);
-    s.vx0 = 0.0f;
-    s.vy0 = 0.0f;
-    return s;
+    return fromHostShot("fall from rest", hostsupport::fallFromRest(), seconds, framesPerSecond);
+}
+
+Shot dragDominated(double seconds, double framesPerSecond) {
+    return fromHostShot("drag-dominated", hostsupport::dragDominatedShot(), seconds,
+                        framesPerSecond);
+}
+
+hostsupport::Shot physicsOf(const Shot& shot) {
+    hostsupport::Shot physics;
+    physics.mass = shot.mass;
+    physics.gravity = shot.gravity;
+    physics.dragCoefficient = shot.dragCoefficient;
+    physics.density = shot.density;
+    physics.radius = shot.radius;
+    return physics;
 }
 
 std::array<float, 50> hostParams(const Shot& shot, bool lumpedDrag) {
     std::array<float, 50> p{};
     p[0] = shot.mass;
     p[1] = shot.gravity;
-    p[2] = lumpedDrag ? LumpedDragModel(shot).lumped() : shot.dragCoefficient;
+    p[2] = lumpedDrag ? lumpedDragOf(shot) : shot.dragCoefficient;
     p[3] = shot.density;
     p[4] = shot.radius;
     return p;
 }
 
-double libraryPi() { return std::atan(1.0) * 4.0; }
-
-DragModel::DragModel(const Shot& shot) {
-    const double mass = shot.mass;
-    const double g = shot.gravity;
-    const double cd = shot.dragCoefficient;
-    const double rho = shot.density;
-    const double r = shot.radius;
-    const double pi = libraryPi();
-    // The library's model forms (((k * r * r) * Cd) * v) * s: the prefix is a constant.
-    dragX = (((-0.5 * rho) * pi) * r * r) * cd;
-    dragY = (((0.5 * rho) * pi) * r * r) * cd;
-    mg = mass * g;
-    m = mass;
-}
-
-LumpedDragModel::LumpedDragModel(const Shot& shot) {
-    const double pi = libraryPi();
-    const double r = shot.radius;
-    c = static_cast<float>(0.5 * double(shot.density) * double(shot.dragCoefficient) * pi * r * r);
-    m = shot.mass;
-    mg = m * double(shot.gravity);
+float lumpedDragOf(const Shot& shot) {
+    return static_cast<float>(hostsupport::lumpedDragCoefficient(physicsOf(shot)));
 }
 
 State4 fallClosedForm(const Shot& shot, bool lumpedDrag, double t) {

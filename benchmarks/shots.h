@@ -1,5 +1,5 @@
-// The flights every method is measured on, the projectile model written out for the peers and the
-// bound, and the independent answers (closed form, long-double reference) that errors are taken
+// The flights every method is measured on, the projectile model written out for the peers, and
+// the independent answers (closed form, long-double reference) that errors are taken
 // against.
 #ifndef BENCH_SHOTS_H
 #define BENCH_SHOTS_H
@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+
+#include "projectile_models.h"
+#include "shot.h"
 
 namespace bench {
 
@@ -31,51 +34,29 @@ struct Shot {
 Shot defaultShot(double seconds, double framesPerSecond = 60.0);
 // The same sphere let go from rest: the closed form below applies.
 Shot verticalFall(double seconds, double framesPerSecond = 60.0);
+// A light, fast sphere whose drag dominates (host/shot.h): at long frames nearly every step
+// size comes from the error estimate.
+Shot dragDominated(double seconds, double framesPerSecond);
+
+// The shot's float parameters, widened, as the host programs' shot (for its lumped drag).
+hostsupport::Shot physicsOf(const Shot& shot);
 
 // The params array handed to selectRHS / updateParams (50 floats).
 std::array<float, 50> hostParams(const Shot& shot, bool lumpedDrag);
 
-// atan(1) * 4, as the library forms it.
-double libraryPi();
-
-// The double-precision model with its parameter products taken once: the same operations in the
-// same order as the library's model, so the same bits, without re-reading and widening the
-// parameters on every evaluation.
+// The library's own double-precision model on the shot's parameters, for the peers: every
+// method evaluates the same model code, so what the suite compares is the drivers.
 struct DragModel {
-    double dragX, dragY, mg, m;
-    explicit DragModel(const Shot& shot);
+    std::array<float, 50> params;
+    explicit DragModel(const Shot& shot) : params(hostParams(shot, false)) {}
     void operator()(const double* y, double* yp) const {
-        const double vx = y[1];
-        const double vy = y[3];
-        const double s = std::sqrt(vx * vx + vy * vy);
-        yp[0] = vx;
-        yp[1] = ((dragX * vx) * s) / m;
-        yp[2] = vy;
-        yp[3] = (mg - (dragY * vy) * s) / m;
+        skelvane::ProjectileModelDouble{params.data()}(0.0, y, yp);
     }
 };
 
-// The single-precision model with the lumped coefficient c = rho Cd pi r^2 / 2 (rounded to float):
-// every intermediate rounded to float, as the library's float model does.
-struct LumpedDragModel {
-    double c, mg, m;
-    explicit LumpedDragModel(const Shot& shot);
-    float lumped() const { return static_cast<float>(c); }
-    void operator()(const float* y, float* yp) const {
-        const float vx = y[1];
-        const float vy = y[3];
-        const float vx2 = static_cast<float>(double(vx) * vx);
-        const float vy2 = static_cast<float>(double(vy) * vy);
-        const float s2 = static_cast<float>(double(vx2) + vy2);
-        const float s = static_cast<float>(std::sqrt(double(s2)));
-        const float fx = static_cast<float>(-c * vx * s);
-        const float fy = static_cast<float>(mg - c * vy * s);
-        yp[0] = vx;
-        yp[1] = static_cast<float>(fx / m);
-        yp[2] = vy;
-        yp[3] = static_cast<float>(fy / m);
-    }
-};
+// The single-precision model's lumped drag coefficient c = rho Cd pi r^2 / 2 for the shot's
+// float parameters, rounded to float as the host passes it.
+float lumpedDragOf(const Shot& shot);
 
 // Fall from rest under quadratic drag, closed form (long double):
 //   v(t) = -vt tanh(|g| t / vt),  y(t) = -(vt^2 / |g|) ln cosh(|g| t / vt),  vt = sqrt(m |g| / k).

@@ -222,11 +222,14 @@ int main(int argc, char** argv) {
         }
     }
     {
-        // The counter must see the library's own work block.
-        FlightMethod& lib = find("skelvane");
-        lib.start(shot, kToleranceExponent);
+        // The counter must see the library's allocations: r4_rkf45 takes its work arrays from
+        // the heap only for more equations than the simulation holds (the frames need none).
+        std::vector<float> y(SKELVANE_STATE_CAPACITY + 1, 0.0f), yp(y.size(), 0.0f);
+        float t = 0.0f, relerr = 1e-6f;
+        api.selectRHS(1, 4, bench::hostParams(shot, true).data());
         const uint64_t before = bench::allocationCount();
-        lib.frame();
+        api.r4_rkf45(static_cast<int32_t>(y.size()), y.data(), yp.data(), &t, 1.0f, &relerr,
+                     1e-6f, SKELVANE_FLAG_START);
         if (bench::allocationCount() == before) {
             std::fprintf(stderr, "the allocation counter does not see the library's allocations\n");
             return 1;

@@ -1,25 +1,50 @@
 #include "debug_log.h"
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "file_handle.h"
 #include "platform/file_open.h"
 
 namespace dunmoral::debuglog {
 
 namespace {
-std::FILE* debugLog = nullptr;
-}
 
-void reopen() {
+constexpr const char* kFileName = "debug.txt";
+constexpr const char* kBanner = "Debug File Opened";
+
+FileHandle debugLog;
+
+void recreate() {
     close();
     debugLog = platform::openForWriting(kFileName);
 }
 
-std::FILE* stream() { return debugLog; }
+}  // namespace
 
-void close() {
-    if (debugLog != nullptr) {
-        std::fclose(debugLog);
-        debugLog = nullptr;
+void start() {
+    recreate();
+    write("\n%s", kBanner);
+}
+
+void writeBareBanner() {
+    recreate();
+    write("%s", kBanner);
+    close();
+}
+
+void write(const char* format, ...) noexcept {
+    if (debugLog == nullptr) {
+        return;
     }
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(debugLog.get(), format, arguments);
+    va_end(arguments);
+}
+
+void close() noexcept {
+    debugLog.reset();
 }
 
 }  // namespace dunmoral::debuglog

@@ -1,20 +1,31 @@
-// The debug log "debug.txt": one stream for the whole library, held open between calls.
+// The debug log "debug.txt": one stream for the whole library, held open between calls and
+// closed by itself when the library is unloaded.
 #ifndef DUNMORAL_DEBUG_LOG_H
 #define DUNMORAL_DEBUG_LOG_H
 
-#include <cstdio>
+// The entries go through the same printf as the rest of the build (MinGW's C99 one on Windows).
+#if defined(__MINGW_PRINTF_FORMAT)
+#define DUNMORAL_PRINTF_CHECK(formatIndex, firstArgument) \
+    __attribute__((format(__MINGW_PRINTF_FORMAT, formatIndex, firstArgument)))
+#else
+#define DUNMORAL_PRINTF_CHECK(formatIndex, firstArgument) \
+    __attribute__((format(printf, formatIndex, firstArgument)))
+#endif
 
 namespace dunmoral::debuglog {
 
-inline constexpr const char* kFileName = "debug.txt";
-inline constexpr const char* kBanner = "Debug File Opened";
+// Creates the log afresh and writes the banner "\nDebug File Opened". The stream held so far
+// is closed first, so its buffered text can never land over the new file. A log that cannot be
+// created stays closed.
+void start();
 
-// Closes the stream held so far, so its buffered text can never land over the new file, then
-// creates the log afresh. The stream is null when the file could not be created.
-void reopen();
-// The open log, or null: every writer skips its entry when the log is closed.
-std::FILE* stream();
-void close();
+// Creates the log afresh holding only the bare banner "Debug File Opened", and closes it.
+void writeBareBanner();
+
+// Writes one entry while the log is open; with the log closed, nothing.
+void write(const char* format, ...) noexcept DUNMORAL_PRINTF_CHECK(1, 2);
+
+void close() noexcept;
 
 }  // namespace dunmoral::debuglog
 

@@ -1,9 +1,7 @@
 #include "launchers.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <string>
 
 #include "debug_log.h"
 #include "platform/process_launch.h"
@@ -12,19 +10,14 @@ namespace dunmoral::launch {
 
 namespace {
 
-// The application part keeps its quotes: the path has spaces.
-struct FixedCommand {
-    const char* application;
-    const char* document;
-};
+// The quoted application (the path has spaces), one space, the document.
+constexpr const char* kPdfCommand =
+    "\"C:/Program Files (x86)/Adobe/Reader 10.0/Reader/AcroRd32.exe\" "
+    "C:/UDK/UDK-2011-06/UDKGame/Content/Vestrel/pdfFiles/TestA.pdf";
 
-constexpr FixedCommand kPdfCommand{
-    "\"C:/Program Files (x86)/Adobe/Reader 10.0/Reader/AcroRd32.exe\"",
-    "C:/UDK/UDK-2011-06/UDKGame/Content/Vestrel/pdfFiles/TestA.pdf"};
-
-constexpr FixedCommand kNotePadCommand{
-    "\"C:/Windows/System32/notepad\"",
-    "C:/UDK/UDK-2011-06/UDKGame/Content/Vestrel/notePadFiles/TestA.txt"};
+constexpr const char* kNotePadCommand =
+    "\"C:/Windows/System32/notepad\" "
+    "C:/UDK/UDK-2011-06/UDKGame/Content/Vestrel/notePadFiles/TestA.txt";
 
 constexpr std::u16string_view viewerTable[] = {
     u"C:/Program Files/Adobe/Reader 10.0/Reader/AcroRd32.exe",
@@ -38,32 +31,28 @@ constexpr std::u16string_view viewerTable[] = {
 
 // The strings are the library's own, never the host's, so the command interpreter may see them.
 // Where the application is missing only the interpreter's status tells, and the log records it.
-void runLogged(const FixedCommand& command) {
-    debuglog::reopen();
-    std::FILE* log = debuglog::stream();
-    if (log != nullptr) {
-        std::fprintf(log, "\n%s", debuglog::kBanner);
-    }
-    const std::string line = std::string(command.application) + " " + command.document;
-    if (log != nullptr) {
-        std::fprintf(log, "\n cmd = %s", line.c_str());
-    }
-    const int status = std::system(line.c_str());
-    if (log != nullptr) {
-        std::fprintf(log, "\n result of system call = %d", status);
-    }
+void runLogged(const char* command) {
+    debuglog::start();
+    debuglog::write("\n cmd = %s", command);
+    const int status = std::system(command);
+    debuglog::write("\n result of system call = %d", status);
     debuglog::close();
+}
+
+// Every code outside 0 to 5 selects the last row.
+std::u16string_view viewerApplication(int32_t code) {
+    constexpr int32_t last = static_cast<int32_t>(std::size(viewerTable)) - 1;
+    return viewerTable[code >= 0 && code < last ? code : last];
 }
 
 }  // namespace
 
-void openPdf() { runLogged(kPdfCommand); }
+void openPdf() {
+    runLogged(kPdfCommand);
+}
 
-void openNotePad() { runLogged(kNotePadCommand); }
-
-std::u16string_view viewerApplication(int32_t code) {
-    constexpr int32_t last = static_cast<int32_t>(std::size(viewerTable)) - 1;
-    return viewerTable[code >= 0 && code < last ? code : last];
+void openNotePad() {
+    runLogged(kNotePadCommand);
 }
 
 void openTextFile(int32_t code, std::u16string_view document) {

@@ -1,102 +1,102 @@
 #include "line_reader.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
-#include "platform/file_open.h"
+#include "text_stream.h"
 #include "unicode_text.h"
 
 namespace dunmoral::lines {
 
 namespace {
 
-// A text-mode input stream with the two state flags the reader needs.
-class LineStream {
-public:
-    explicit LineStream(std::FILE* file) : file_(file) {}
-    ~LineStream() {
-        if (file_ != nullptr) {
-            std::fclose(file_);
-        }
+constexpr char16_t kEmptyLine[] = u"";
+
+class LineReader {
+  public:
+    int32_t open(std::u16string_view path) {
+        close();
+        return stream_.open(path) ? 0 : -1;
     }
-    LineStream(const LineStream&) = delete;
-    LineStream& operator=(const LineStream&) = delete;
 
-    bool isOpen() const { return file_ != nullptr; }
-    // A failed open reads as ended, so a host loop on Eof always stops.
-    bool eof() const { return eof_ || !isOpen(); }
-
-    // Bytes up to a line feed, which is consumed and not stored. Meeting the end of the file
-    // sets eof; having taken nothing at all before it sets fail too.
-    std::string extract() {
-        std::string line;
-        if (eof_ || fail_) {
-            fail_ = true;
-            return line;
+    const char16_t* readLine() {
+        // The string handed out last is gone from here on, whatever this read gives.
+        line_.reset();
+        if (atEnd()) {
+            return kEmptyLine;
         }
+        const std::string bytes = takeLineBytes();
+        if (bytes.empty()) {
+            return kEmptyLine;
+        }
+        // Decoded straight into the buffer handed out: a line is held once as its bytes and
+        // once as its text, never as a second copy of either.
+        line_.reset(new char16_t[bytes.size() + 1]);
+        line_[decodeUtf8(bytes, line_.get())] = u'\0';
+        return line_.get();
+    }
+
+    // A failed open reads as ended, so a host loop on Eof always stops.
+    bool atEnd() const noexcept { return !stream_.isOpen() || ended_; }
+
+    void close() noexcept {
+        stream_.close();
+        line_.reset();
+        ended_ = false;
+    }
+
+  private:
+    // Bytes up to a line feed, which is consumed and not kept. The string ends at a zero byte,
+    // so the bytes after one are read but not kept either. Meeting the end of the file ends the
+    // reader.
+    std::string takeLineBytes() {
+        std::string bytes;
+        bool keep = true;
         for (;;) {
-            const int byte = std::getc(file_);
+            const int byte = stream_.get();
             if (byte == EOF) {
-                eof_ = true;
-                fail_ = line.empty();
-                return line;
+                ended_ = true;
+                return bytes;
             }
             if (byte == '\n') {
-                return line;
+                return bytes;
             }
-            line.push_back(static_cast<char>(byte));
+            keep = keep && byte != 0;
+            if (keep) {
+                bytes.push_back(static_cast<char>(byte));
+            }
         }
     }
 
-private:
-    std::FILE* file_;
-    bool eof_ = false;
-    bool fail_ = false;
+    TextStream stream_;
+    bool ended_ = false;
+    std::unique_ptr<char16_t[]> line_;
 };
 
-// Plain pointers, released by close(), which also runs at unload (platform/library_entry.cpp).
-LineStream* lineStream = nullptr;
-char16_t* lineBuffer = nullptr;
-
-void dropStream() {
-    delete lineStream;
-    lineStream = nullptr;
-}
-
-void dropBuffer() {
-    delete[] lineBuffer;
-    lineBuffer = nullptr;
-}
+// Releases its file and line by itself when the library is unloaded.
+LineReader reader;
 
 }  // namespace
 
 int32_t open(std::u16string_view path) {
-    dropStream();
-    dropBuffer();
-    lineStream = new LineStream(platform::openForReading(path));
-    return lineStream->isOpen() ? 0 : -1;
+    return reader.open(path);
 }
 
 const char16_t* readLine() {
-    std::string bytes;
-    if (lineStream && lineStream->isOpen() && !lineStream->eof()) {
-        bytes = lineStream->extract();
-    }
-    const std::u16string text = decodeLine(bytes);
-    // Always a fresh buffer: the host's copy of the last line must not be relied on after this.
-    dropBuffer();
-    lineBuffer = new char16_t[text.size() + 1];
-    text.copy(lineBuffer, text.size());
-    lineBuffer[text.size()] = u'\0';
-    return lineBuffer;
+    return reader.readLine();
 }
 
-int32_t atEnd() { return lineStream == nullptr || lineStream->eof() ? 1 : 0; }
+int32_t atEnd() noexcept {
+    return reader.atEnd() ? 1 : 0;
+}
 
-int32_t close() {
-    dropStream();
-    dropBuffer();
-    return 0;
+void close() noexcept {
+    reader.close();
+}
+
+const char16_t* emptyLine() noexcept {
+    return kEmptyLine;
 }
 
 }  // namespace dunmoral::lines

@@ -12,7 +12,6 @@ inline constexpr const char* kFixedDataFile = "TestTruss.txt";
 
 void openFixed();
 void openNamed(std::u16string_view path);
-void writeBareLog();
 
 // The five fields of one record; those the scan did not convert stay 0.
 struct Record {
@@ -22,7 +21,7 @@ Record readPlain();
 Record readTagged();
 
 // The close status: 0 on success, and 0 when no data file was open.
-int32_t close();
+int32_t close() noexcept;
 
 }  // namespace dunmoral::truss
 

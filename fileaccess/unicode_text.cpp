@@ -8,8 +8,12 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 void appendUtf8(std::string& out, char32_t code) {
     auto put = [&out](char32_t byte) { out.push_back(static_cast<char>(byte)); };
@@ -51,7 +55,9 @@ bool encode(std::u16string_view text, bool replaceUnpaired, std::string& out) {
     return true;
 }
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // Length of the valid UTF-8 sequence at the start of bytes, decoded into code; 0 if none.
 // Overlong forms, encoded surrogates and values above U+10FFFF are not valid.
@@ -113,10 +119,9 @@ std::string toUtf8Lossy(std::u16string_view text) {
     return out;
 }
 
-std::u16string decodeLine(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\0'));
-    std::u16string out;
-    out.reserve(bytes.size());
+std::size_t decodeUtf8(std::string_view bytes, char16_t* out) {
+    // Every sequence gives no more units than it has bytes: a stray byte one, four bytes two.
+    char16_t* next = out;
     while (!bytes.empty()) {
         char32_t code = 0;
         std::size_t used = decodeSequence(bytes, code);
@@ -126,14 +131,14 @@ std::u16string decodeLine(std::string_view bytes) {
         }
         if (code >= 0x10000) {
             code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+            *next++ = static_cast<char16_t>(0xD800 + (code >> 10));
+            *next++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(code));
+            *next++ = static_cast<char16_t>(code);
         }
         bytes.remove_prefix(used);
     }
-    return out;
+    return static_cast<std::size_t>(next - out);
 }
 
 }  // namespace dunmoral

@@ -19,10 +19,11 @@ std::optional<std::string> toUtf8(std::u16string_view text);
 // handing it on where a failure is not reported.
 std::string toUtf8Lossy(std::u16string_view text);
 
-// A line's bytes as UTF-16, up to its first zero byte. Valid UTF-8 sequences are decoded (pairs
-// of surrogates above U+FFFF); any other byte becomes the code unit of the same value, so
-// Latin-1 text still reads.
-std::u16string decodeLine(std::string_view bytes);
+// Decodes bytes as UTF-8 into `out`, which has room for bytes.size() code units: no more are
+// ever needed. Returns the number of units written. Valid sequences are decoded (pairs of
+// surrogates above U+FFFF); any other byte becomes the code unit of the same value, so Latin-1
+// text still reads.
+std::size_t decodeUtf8(std::string_view bytes, char16_t* out);
 
 }  // namespace dunmoral
 

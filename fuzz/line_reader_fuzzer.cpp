@@ -3,12 +3,13 @@
 //
 // A model of the file kept beside the library says what each call must give while the file is
 // neither rewritten nor replaced: Open answers 0 for the file and -1 for a missing name, a NULL
-// or empty path, a name too long for the system, or an unpaired surrogate (even when a file
-// exists under the name it would become with U+FFFD); every Readline hands back the next line
-// (the bytes before a line feed, with CR LF read as LF), exactly for plain ASCII and no longer
-// than its bytes otherwise, ending at a zero byte; Eof is 1 once a Readline met the end of the
-// file, with nothing open, or after a failed Open, else 0; Close answers 0. Readline never
-// returns NULL, and its string is terminated (AddressSanitizer sees any read past its buffer).
+// or empty path, a directory, a name too long for the system, or an unpaired surrogate (even
+// when a file exists under the name it would become with U+FFFD); every Readline hands back the
+// next line (the bytes before a line feed, with CR LF read as LF and a byte-order mark at the
+// start of the file skipped), exactly for plain ASCII and no longer than its bytes otherwise,
+// ending at a zero byte; Eof is 1 once a Readline met the end of the file, with nothing open, or
+// after a failed Open, else 0; Close answers 0. Readline never returns NULL, and its string is
+// terminated (AddressSanitizer sees any read past its buffer).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,10 +35,13 @@ void writeFile(const std::string& name, const std::string& bytes) {
     }
 }
 
-// The file as the reader sees it: text mode turns each CR LF pair into LF.
+// The file as the reader sees it: text mode turns each CR LF pair into LF, and a UTF-8
+// byte-order mark at the start is no part of the text.
 std::string textMode(const std::string& bytes) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const size_t start = bytes.compare(0, mark.size(), mark) == 0 ? mark.size() : 0;
     std::string text;
-    for (size_t i = 0; i < bytes.size(); ++i) {
+    for (size_t i = start; i < bytes.size(); ++i) {
         if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
             continue;
         }
@@ -112,7 +116,7 @@ private:
             case 3:
                 return {std::u16string(5000 + in_.u16() % 3000, u'z'), false, -1};
             case 4:
-                return {in_.chance(2) ? u"." : u"..", false, std::nullopt};
+                return {in_.chance(2) ? u"." : u"..", false, -1};  // directories
             case 5:
                 return {fuzzing::confined(in_.utf16(300)), false, std::nullopt};
             default:

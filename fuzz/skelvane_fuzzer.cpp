@@ -79,7 +79,17 @@ auto inHostMode(const char* name, Call call) {
 }
 
 bool isFlagResult(int32_t r) {
-    return r == 2 || r == -2 || (r >= 3 && r <= 8);
+    return r == SKELVANE_FLAG_REACHED || r == SKELVANE_FLAG_STEP_TAKEN ||
+           (r >= SKELVANE_FLAG_RELERR_RAISED && r <= SKELVANE_FLAG_INVALID);
+}
+
+// The flag advanceSimDouble keeps for its next advance, as its header describes it: 4 and 7
+// become 2, an 8 is not kept, every other answer is.
+int32_t keptFlag(int32_t stored, int32_t answer) {
+    if (answer == SKELVANE_FLAG_BUDGET_USED || answer == SKELVANE_FLAG_CROWDED) {
+        return SKELVANE_FLAG_CONTINUE;
+    }
+    return answer == SKELVANE_FLAG_INVALID ? stored : answer;
 }
 
 // Size of the trace file, -1 when there is none.
@@ -119,7 +129,7 @@ private:
     // What the library holds, as far as the host can tell: the parameters last given, and the
     // flag the next advance hands to the driver.
     std::vector<float> params_ = shotParams();
-    int32_t storedFlag_ = 1;
+    int32_t storedFlag_ = SKELVANE_FLAG_START;
 
     // The single-precision integration the host owns.
     int32_t n_ = 4;
@@ -136,7 +146,7 @@ private:
         initial[3] = 40.0f;
         api_.initSimDouble(4, -6, initial.data());
         params_ = params;
-        storedFlag_ = 1;
+        storedFlag_ = SKELVANE_FLAG_START;
         neqn_ = 4;
         y_[1] = 30.0f;
         y_[3] = 40.0f;
@@ -255,9 +265,9 @@ private:
         const int32_t r = inHostMode("initSimDouble", [&] {
             return api_.initSimDouble(n, power, given ? values.data() : nullptr);
         });
-        FUZZ_CHECK(r == 1, "initSimDouble returned " + std::to_string(r));
+        FUZZ_CHECK(r == SKELVANE_FLAG_START, "initSimDouble returned " + std::to_string(r));
         FUZZ_CHECK(values.guardsIntact(), "initSimDouble wrote into the host's values");
-        storedFlag_ = 1;
+        storedFlag_ = SKELVANE_FLAG_START;
         neqn_ = n;
     }
 
@@ -303,7 +313,8 @@ private:
             return;
         }
         const Readback before = read();
-        const bool start = storedFlag_ == 1 || storedFlag_ == -1;
+        const bool start =
+            storedFlag_ == SKELVANE_FLAG_START || storedFlag_ == SKELVANE_FLAG_START_STEPWISE;
         const int32_t r = inHostMode("advanceSimDouble", [&] {
             const long long traced = traceSize();
             const int32_t result = api_.advanceSimDouble(dt);
@@ -312,21 +323,17 @@ private:
         });
         fuzzing::trace("advanceSimDouble(" + std::to_string(dt) + ") = " + std::to_string(r));
         FUZZ_CHECK(isFlagResult(r), "advanceSimDouble returned " + std::to_string(r));
-        FUZZ_CHECK(std::isfinite(dt) || r == 8, "a non-finite interval was not refused with 8");
-        FUZZ_CHECK(!(start && r == 4 && derivativesNotFinite(params_, 5)),
+        FUZZ_CHECK(std::isfinite(dt) || r == SKELVANE_FLAG_INVALID,
+                   "a non-finite interval was not refused with 8");
+        FUZZ_CHECK(!(start && r == SKELVANE_FLAG_BUDGET_USED && derivativesNotFinite(params_, 5)),
                    "a start on non-finite derivatives answered 4: the NaN estimate must end it");
-        if (r == 8 || r == 7) {
+        if (r == SKELVANE_FLAG_INVALID || r == SKELVANE_FLAG_CROWDED) {
             const Readback after = read();
             FUZZ_CHECK(after.time.snapshot() == before.time.snapshot() &&
                            after.state.snapshot() == before.state.snapshot(),
                        "advanceSimDouble answered " + std::to_string(r) + " but moved the simulation");
         }
-        // The library keeps 8 out of its flag and turns 4 and 7 into 2.
-        if (r == 4 || r == 7) {
-            storedFlag_ = 2;
-        } else if (r != 8) {
-            storedFlag_ = r;
-        }
+        storedFlag_ = keptFlag(storedFlag_, r);
     }
 
     // One host frame through the project's frame routine: it must come back within its bound.
@@ -339,11 +346,7 @@ private:
                    "the frame routine made " + std::to_string(out.advances) + " calls");
         for (int i = 0; i < out.advances; ++i) {
             FUZZ_CHECK(isFlagResult(out.answers[i]), "a frame's answer is not a flag code");
-            if (out.answers[i] == 4 || out.answers[i] == 7) {
-                storedFlag_ = 2;
-            } else if (out.answers[i] != 8) {
-                storedFlag_ = out.answers[i];
-            }
+            storedFlag_ = keptFlag(storedFlag_, out.answers[i]);
         }
     }
 
@@ -393,19 +396,22 @@ private:
                        std::to_string(relerr_[0]) + ", host mode " +
                        std::to_string(fuzzing::floatControl()));
         FUZZ_CHECK(isFlagResult(r), call + ": not a flag code");
-        FUZZ_CHECK(!nonFinite || r == 8, call + ": non-finite input was not refused with 8");
-        FUZZ_CHECK(!((f == 1 || f == -1) && r == 4 && derivativesNotFinite(params_, 3)),
+        FUZZ_CHECK(!nonFinite || r == SKELVANE_FLAG_INVALID,
+                   call + ": non-finite input was not refused with 8");
+        const bool start = f == SKELVANE_FLAG_START || f == SKELVANE_FLAG_START_STEPWISE;
+        FUZZ_CHECK(!(start && r == SKELVANE_FLAG_BUDGET_USED && derivativesNotFinite(params_, 3)),
                    call + ": a start on non-finite derivatives answered 4");
         FUZZ_CHECK(y_.guardsIntact() && yp_.guardsIntact(), call + " wrote past the n entries it was given");
         FUZZ_CHECK(t_.guardsIntact() && relerr_.guardsIntact(), call + " wrote past the time or relerr");
-        if (r == 8 || r == 7 || r == 3) {
+        const bool nothingIntegrated = r == SKELVANE_FLAG_INVALID || r == SKELVANE_FLAG_CROWDED;
+        if (nothingIntegrated || r == SKELVANE_FLAG_RELERR_RAISED) {
             FUZZ_CHECK(y_.snapshot() == y0 && yp_.snapshot() == yp0 && t_.snapshot() == t0,
                        call + " but changed the host's time or arrays");
         }
-        if (r == 8 || r == 7) {
+        if (nothingIntegrated) {
             FUZZ_CHECK(relerr_.snapshot() == relerr0, call + " but changed relerr");
         }
-        if (r == 3) {
+        if (r == SKELVANE_FLAG_RELERR_RAISED) {
             FUZZ_CHECK(relerr_[0] == kRelerrFloor, call + " but relerr is not the floor");
         }
     }

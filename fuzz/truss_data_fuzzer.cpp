@@ -6,8 +6,9 @@
 // parseLineNew (NULL out-parameters included), closeFile, openDebugFile, openPdf, openNotePad,
 // openTextFile (any viewer code, any UTF-16 document) and rewrites of the file between calls.
 // Checks: every call returns; each parse's result is the value it stored last; a tag is a
-// sign-extended byte or 0; closeFile answers 0; once everything is closed no file descriptor and
-// no allocation is left behind (leaks end the run through LeakSanitizer).
+// sign-extended byte or 0; a directory named as the data file delivers zeros; closeFile answers
+// 0; once everything is closed no file descriptor and no allocation is left behind (leaks end
+// the run through LeakSanitizer).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,8 @@ public:
 private:
     const fuzzing::DunmoralExports& api_ = fuzzing::dunmoral();
     FuzzInput& in_;
+    // The last open named a directory: no data file is open, so every parse delivers zeros.
+    bool directoryNamed_ = false;
 
     std::u16string path() {
         switch (in_.byte() % 10) {
@@ -102,6 +105,13 @@ private:
         if (p[4] != nullptr) {
             FUZZ_CHECK(r == values[4], name + " returned another value than it stored last");
         }
+        if (directoryNamed_) {
+            for (int i = 0; i < 5; ++i) {
+                FUZZ_CHECK(p[i] == nullptr || values[i] == 0,
+                           name + " read something from a directory");
+            }
+            FUZZ_CHECK(r == 0, name + " returned a value read from a directory");
+        }
         if (tagged && p[0] != nullptr) {
             FUZZ_CHECK(values[0] >= -128 && values[0] <= 127,
                        "parseLineNew stored a tag that is no sign-extended byte: " +
@@ -113,12 +123,14 @@ private:
         switch (in_.byte() % 16) {
             case 0:
                 api_.openDataFile();
+                directoryNamed_ = false;
                 break;
             case 1:
             case 2: {
                 const bool null = in_.chance(16);
                 const std::u16string p = path();
                 api_.openTrussDataFile(null ? nullptr : p.c_str());
+                directoryNamed_ = !null && p == u".";
                 break;
             }
             case 3:

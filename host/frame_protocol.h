@@ -80,7 +80,7 @@ FrameOutcome advanceSingleFrameWith(float target, int32_t& request, Call call) {
             break;
         }
         if (out.flag == SKELVANE_FLAG_STEP_TAKEN) {
-            request = SKELVANE_FLAG_STEP_TAKEN;  // stays in single-step mode
+            request = SKELVANE_FLAG_CONTINUE_STEPWISE;  // stays in single-step mode
         } else if (out.flag == SKELVANE_FLAG_RELERR_RAISED ||
                    out.flag == SKELVANE_FLAG_BUDGET_USED || out.flag == SKELVANE_FLAG_CROWDED) {
             request = SKELVANE_FLAG_CONTINUE;  // resumes, redoing an interrupted start

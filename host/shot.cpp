@@ -4,6 +4,20 @@
 
 namespace hostsupport {
 
+Shot fallFromRest() {
+    Shot shot;
+    shot.speed = 0.0;
+    return shot;
+}
+
+Shot dragDominatedShot() {
+    Shot shot;
+    shot.mass = 0.05;
+    shot.speed = 100.0;
+    shot.angleDegrees = 60.0;
+    return shot;
+}
+
 double lumpedDragCoefficient(const Shot& shot) {
     return 0.5 * shot.density * shot.dragCoefficient * kPi * shot.radius * shot.radius;
 }

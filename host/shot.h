@@ -22,6 +22,14 @@ struct Shot {
     double angleDegrees = 45.0;     // above the horizontal
 };
 
+// The default shot's sphere let go from rest: its fall has a closed form.
+Shot fallFromRest();
+
+// A light, fast sphere (50 g, 100 m/s at 60 degrees) whose flight drag dominates: with frames
+// much longer than its steps, nearly every step size comes from the error estimate (the factor
+// 0.9 / q^0.2) rather than from the frame.
+Shot dragDominatedShot();
+
 using ModelParameters = std::array<float, SKELVANE_PARAMETER_COUNT>;
 
 // The single-precision model's one drag parameter: c = rho Cd pi r^2 / 2, so that the drag

@@ -13,8 +13,13 @@
  * Host strings are zero-terminated UTF-16 (char16_t on every platform), read only during the
  * call. A NULL string is taken as the empty string (the host passes an empty string as NULL).
  * Paths are opened by the name the host gave: as UTF-8 on POSIX, by the wide name on Windows.
- * A path holding an unpaired surrogate names no file and is not opened. Relative paths, and the
- * fixed names "debug.txt" and "TestTruss.txt", resolve against the current working directory.
+ * A path holding an unpaired surrogate names no file and is not opened; neither is a directory.
+ * Relative paths, and the fixed names "debug.txt" and "TestTruss.txt", resolve against the
+ * current working directory. Both readers read text mode (CR LF as LF) and skip a UTF-8
+ * byte-order mark (EF BB BF) at the very start of a file.
+ *
+ * No export lets an exception reach the host. Where the work of an export can fail (memory
+ * running out for a line, a path or a document), its failure answer is stated with it.
  *
  * The debug log "debug.txt" is created afresh (truncated) by every open operation of the truss
  * data reader and by openPdf, openNotePad and openDebugFile. Each entry starts with a line feed
@@ -58,6 +63,8 @@ DUNMORAL_API void DUNMORAL_CALL openDataFile(void);
  * Log: "\nDebug File Opened", "\n len = N" (N: UTF-16 code units of path), then
  * "\nFile PATH Opened" or "\nFile PATH NOT opened", PATH in UTF-8 (an unpaired surrogate shows
  * as U+FFFD). A data file or log still open from before is closed first.
+ * Failure (with openDataFile): no data file, and the log closed after the entries written so
+ * far; a parse then delivers zeros.
  */
 DUNMORAL_API void DUNMORAL_CALL openTrussDataFile(const char16_t* path);
 
@@ -68,8 +75,9 @@ DUNMORAL_API void DUNMORAL_CALL openTrussDataFile(const char16_t* path);
 DUNMORAL_API void DUNMORAL_CALL openDebugFile(void);
 
 /*
- * Reads one plain record, five integers scanned with "%d %d %d %d %d" (whitespace, line ends
- * included, may come before each integer; the line end after the fifth stays unread).
+ * Reads one plain record, five integers scanned as "%d %d %d %d %d" reads them (whitespace, line
+ * ends included, may come before each integer; the line end after the fifth stays unread). A
+ * number beyond the 32-bit range reads as the nearest 32-bit value, 2147483647 or -2147483648.
  * a..e: receive the five values; a field the scan did not convert (end of data, text that is
  * not an integer, no data file open) receives 0. A NULL pointer skips that store.
  * Log (while open): "\n%d %d %d %d %d" with the five values.
@@ -79,8 +87,9 @@ DUNMORAL_API int32_t DUNMORAL_CALL parseLine(int32_t* a, int32_t* b, int32_t* c,
                                              int32_t* e);
 
 /*
- * Reads one tagged record, scanned with "%c %d %d %d %d\n": the very next byte as the tag (no
- * whitespace skipped before it), four integers, then every whitespace byte that follows.
+ * Reads one tagged record, scanned as "%c %d %d %d %d\n" reads it: the very next byte as the tag
+ * (no whitespace skipped before it), four integers, then every whitespace byte that follows.
+ * Numbers beyond the 32-bit range read as with parseLine.
  * tag: receives the byte sign-extended (78 for 'N', -128..-1 for bytes above 0x7F).
  * b..e: receive the four integers. Fields not converted receive 0; NULL skips that store.
  * Log (while open): "\n%c %d %d %d %d" with the tag byte and the four values.
@@ -101,19 +110,23 @@ DUNMORAL_API int32_t DUNMORAL_CALL closeFile(void);
  * Opens a text file for reading line by line, closing the one open before (the string from
  * the last Readline is freed).
  * path: UTF-16, any length; NULL is the empty path.
- * Returns 0 when the file is open, -1 when not; after -1, Eof returns 1 and Readline returns
- * empty strings.
+ * Returns 0 when the file is open, -1 when not (a directory is not opened; pipes and devices
+ * are); after -1, Eof returns 1 and Readline returns empty strings.
  */
 DUNMORAL_API int32_t DUNMORAL_CALL Open(const char16_t* path);
 
 /*
  * Reads the next line: the bytes up to a line feed, which is consumed and not returned; a
- * CR LF pair reads as a line feed. Any length. The bytes are decoded as UTF-8 (pairs of
- * surrogates above U+FFFF); a byte that is not part of a valid UTF-8 sequence becomes the code
- * unit of the same value; a zero byte ends the string.
+ * CR LF pair reads as a line feed. Returns as soon as the line feed is read (a pipe's writer
+ * need not send more). Any length that fits in memory: reading a line of N bytes takes about
+ * 3N bytes. The bytes are decoded as UTF-8 (pairs of surrogates above U+FFFF); a byte that is
+ * not part of a valid UTF-8 sequence becomes the code unit of the same value; a zero byte ends
+ * the string.
  * Returns a zero-terminated UTF-16 string, never NULL, owned by the library and valid until the
  * next Readline, Open or Close: copy it before those. Empty when nothing is open, after a
  * failed Open, and at the end of the file.
+ * Failure (a line too long for the memory left): an empty string, and the reader released as
+ * by Close, so Eof returns 1 and the next Open works as usual. The file is not touched.
  */
 DUNMORAL_API const char16_t* DUNMORAL_CALL Readline(void);
 
@@ -140,6 +153,7 @@ DUNMORAL_API int32_t DUNMORAL_CALL Close(void);
  * window may appear meanwhile. From a game loop, use openTextFile, which returns at once.
  * Writes a fresh debug log: "\nDebug File Opened", "\n cmd = COMMAND",
  * "\n result of system call = STATUS", and closes it.
+ * Failure: nothing is run; STATUS is logged as -1 and the log closed.
  */
 DUNMORAL_API void DUNMORAL_CALL openPdf(void);
 
@@ -163,7 +177,8 @@ DUNMORAL_API void DUNMORAL_CALL openNotePad(void);
  *   several arguments unless the host quotes it); NULL is empty. On Windows they go to the shell
  *   as they are. On POSIX the application is started directly, never through a shell, with the
  *   parameters split into arguments by the Windows command-line rules.
- * Failures are ignored; nothing is logged.
+ * Failures are ignored and nothing is started (a document too long for memory); nothing is
+ * logged.
  */
 DUNMORAL_API void DUNMORAL_CALL openTextFile(int32_t viewerCode, const char16_t* document);
 

@@ -45,8 +45,9 @@
  * Requests:
  *   SKELVANE_FLAG_START (1)            start afresh from the current time and state
  *   SKELVANE_FLAG_START_STEPWISE (-1)  start afresh in single-step mode (one step per call)
- *   SKELVANE_FLAG_CONTINUE (2)         continue (-2 continues in single-step mode); after a 3, 4
- *                                      or 7 it also resumes, so a host need only ever pass 2
+ *   SKELVANE_FLAG_CONTINUE (2)         continue; after a 3, 4 or 7 it also resumes, so a host
+ *                                      need only ever pass 2
+ *   SKELVANE_FLAG_CONTINUE_STEPWISE (-2) continue in single-step mode
  *
  * Outcomes, and what the host does next. advanceSimDouble stores the outcome as the flag of the
  * next advance, except that 4 and 7 are stored as 2 and 8 is not stored at all.
@@ -95,6 +96,7 @@
 #define SKELVANE_FLAG_START 1
 #define SKELVANE_FLAG_START_STEPWISE (-1)
 #define SKELVANE_FLAG_CONTINUE 2
+#define SKELVANE_FLAG_CONTINUE_STEPWISE (-2)
 #define SKELVANE_FLAG_REACHED 2
 #define SKELVANE_FLAG_STEP_TAKEN (-2)
 #define SKELVANE_FLAG_RELERR_RAISED 3

@@ -11,8 +11,10 @@ Real roundedThroughMemory(double x) {
     return rounded;
 }
 
+}  // namespace
+
 template <typename Real>
-Real measureMachineEpsilon() {
+Real measuredMachineEpsilon() {
     Real r = 1;
     while (roundedThroughMemory<Real>(1.0 + double(r)) > Real(1)) {
         r = roundedThroughMemory<Real>(double(r) / 2.0);
@@ -20,10 +22,7 @@ Real measureMachineEpsilon() {
     return roundedThroughMemory<Real>(2.0 * double(r));
 }
 
-}  // namespace
-
-float r4_machine_epsilon() { return measureMachineEpsilon<float>(); }
-
-double r8_machine_epsilon() { return measureMachineEpsilon<double>(); }
+template float measuredMachineEpsilon<float>();
+template double measuredMachineEpsilon<double>();
 
 }  // namespace skelvane

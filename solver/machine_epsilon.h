@@ -4,11 +4,13 @@
 
 namespace skelvane {
 
-// Halves r = 1 while 1 + r, rounded to float, exceeds 1; returns 2r: 2^-23.
-float r4_machine_epsilon();
+// Halves r = 1 while 1 + r, rounded to Real, exceeds 1; returns 2r: 2^-23 in float, 2^-52 in
+// double.
+template <typename Real>
+Real measuredMachineEpsilon();
 
-// The same loop in double: 2^-52.
-double r8_machine_epsilon();
+inline float r4_machine_epsilon() { return measuredMachineEpsilon<float>(); }
+inline double r8_machine_epsilon() { return measuredMachineEpsilon<double>(); }
 
 }  // namespace skelvane
 

@@ -1,20 +1,25 @@
-// One evaluation of the selected model for an n-equation system.
+// What the driver integrates, GSL style: a model (any callable model(t, y, yp) that fills yp)
+// and the number of equations it reads and writes.
 #ifndef SKELVANE_MODEL_EVALUATION_H
 #define SKELVANE_MODEL_EVALUATION_H
 
 #include <cstdint>
 
-#include "projectile_models.h"
-
 namespace skelvane {
 
-// The drivers rely on the model filling the derivative completely. The projectile model writes
-// entries 0 to 3 only, so the entries past them get a zero derivative and stay constant
-// (stale values there would act as derivatives and make those entries drift).
-template <typename Real, typename Model>
-void evaluateModel(Model model, Real t, const Real* y, Real* yp, int32_t n) {
-    model(t, y, yp);
-    for (int32_t k = kProjectileEquationCount; k < n; ++k) {
+template <typename Model>
+struct Rkf45System {
+    Model model;
+    int32_t equations;  // entries of y the model reads and of yp it writes
+};
+
+// One evaluation for an n-equation system. The drivers rely on the derivative being filled
+// completely: entries past the model's get a zero derivative and stay constant (stale values
+// there would act as derivatives and make those entries drift).
+template <typename System, typename Real>
+void evaluateSystem(const System& system, Real t, const Real* y, Real* yp, int32_t n) {
+    system.model(t, y, yp);
+    for (int32_t k = system.equations; k < n; ++k) {
         yp[k] = 0;
     }
 }

@@ -1,36 +1,40 @@
 // The adaptive Runge-Kutta-Fehlberg 4(5) driver, written once for both precisions.
 //
 // A call advances (t, y, yp) towards the target T and answers with one of the SKELVANE_FLAG_*
-// codes of the public header.
-// Precision-dependent constants and routines come from Rkf45Traits<Real>; every stored value is
-// a Real, every expression is evaluated in double and rounded once where it is stored.
+// codes of the public header. It is handed everything it works on: its saved state (what makes
+// a sequence of calls one integration), the system (model and equation count) and the caller's
+// arrays; it reads no module state. Every stored value is a Real; every expression is evaluated
+// in double and rounded once where it is stored (stored<Real>), so the float driver's results
+// are defined to the bit.
+//
+// The phases of a call, in order: entry checks, resumption rules, call setup, the relative
+// tolerance floor, the start, the initial step size, direction, crowded output, the tiny
+// interval, then the step loop (interval end, attempt and error norm, step-size factor).
 #ifndef SKELVANE_RKF45_DRIVER_H
 #define SKELVANE_RKF45_DRIVER_H
 
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "fehlberg_step.h"
 #include "model_evaluation.h"
 #include "precision.h"
+#include "rkf45_precision.h"
 #include "rkf45_saved_state.h"
-#include "rkf45_traits.h"
+#include "rkf45_work_arrays.h"
+#include "scalar_helpers.h"
 #include "skelvane.h"
+
+#if defined(__GNUC__)
+#define SKELVANE_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define SKELVANE_ALWAYS_INLINE inline
+#endif
 
 namespace skelvane {
 
 namespace rkf45 {
-constexpr int32_t kReached = SKELVANE_FLAG_REACHED;
-constexpr int32_t kSingleStep = SKELVANE_FLAG_STEP_TAKEN;
-constexpr int32_t kRelerrRaised = SKELVANE_FLAG_RELERR_RAISED;
-constexpr int32_t kBudgetExhausted = SKELVANE_FLAG_BUDGET_USED;
-constexpr int32_t kPureRelativeImpossible = SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE;
-constexpr int32_t kStepTooSmall = SKELVANE_FLAG_ACCURACY_UNREACHABLE;
-constexpr int32_t kCrowded = SKELVANE_FLAG_CROWDED;
-constexpr int32_t kInvalid = SKELVANE_FLAG_INVALID;
-
 constexpr double kMinimumStepFactor = 26.0;  // smallest step 26 eps |t|
 constexpr double kSafety = 0.9;
 constexpr double kExponent = 0.2;
@@ -40,31 +44,6 @@ constexpr double kErrorDenominator = 752400.0;
 constexpr int32_t kEvaluationBudget = 3000;
 constexpr int32_t kCrowdedCallLimit = 100;
 }  // namespace rkf45
-
-// The five work arrays F1..F5 as one block, released on every return.
-template <typename Real>
-class Rkf45WorkArrays {
-public:
-    explicit Rkf45WorkArrays(int32_t n) : n_(static_cast<std::size_t>(n)) {
-        if (n_ <= static_cast<std::size_t>(-1) / (5 * sizeof(Real))) {
-            block_ = Rkf45Traits<Real>::allocateWork(5 * n_);
-        }
-    }
-    ~Rkf45WorkArrays() {
-        if (block_ != nullptr) {
-            Rkf45Traits<Real>::releaseWork(block_);
-        }
-    }
-    Rkf45WorkArrays(const Rkf45WorkArrays&) = delete;
-    Rkf45WorkArrays& operator=(const Rkf45WorkArrays&) = delete;
-
-    bool obtained() const { return block_ != nullptr; }
-    Real* array(int index) const { return block_ + static_cast<std::size_t>(index) * n_; }
-
-private:
-    std::size_t n_;
-    Real* block_ = nullptr;
-};
 
 // Non-finite input is invalid: a NaN target is never met and a NaN state never passes an error
 // test, so either would spend the whole evaluation budget on every call. x * 0 is NaN exactly
@@ -78,268 +57,346 @@ bool allFinite(Real t, Real tout, Real relerr, Real abserr, const Real* y, int32
     return probe == probe;
 }
 
-// The driver for a system of n equations; FixedN > 0 compiles it for exactly that n.
-template <typename Real, int32_t FixedN>
-int32_t rkf45DriveFor(Rkf45SavedState<Real>& saved, int32_t n, Real* y, Real* yp, Real* t,
-                      Real tout, Real* relerr, Real abserr, int32_t flag) {
-    using Traits = Rkf45Traits<Real>;
-    using namespace rkf45;
-    if constexpr (FixedN > 0) {
-        n = FixedN;
-    }
+// One call of the driver for a system of n equations; FixedN > 0 compiles it for exactly that
+// n, so every loop over the components unrolls (same operations, same bits).
+template <typename Real, typename System, int32_t FixedN>
+class Rkf45Call {
+public:
+    Rkf45Call(Rkf45SavedState<Real>& saved, const System& system, int32_t n, Real* y, Real* yp,
+              Real* t, Real tout, Real* relerr, Real abserr)
+        : saved_(saved), system_(system), n_(FixedN > 0 ? FixedN : n), givenN_(n), y_(y), yp_(yp),
+          t_(t), tout_(tout), relerr_(relerr), abserr_(abserr) {}
 
-    const double eps = Traits::machineEpsilon();
-
-    // Entry checks: invalid input changes nothing, the saved state included. Besides the
-    // arguments, a model must be selected and n must cover the equations it writes.
-    const typename Traits::Model model = Traits::model();
-    if (y == nullptr || yp == nullptr || t == nullptr || relerr == nullptr) {
-        return kInvalid;
-    }
-    if (n < 1 || *relerr < 0 || abserr < 0 || flag == 0 || flag > 8 || flag < -2) {
-        return kInvalid;
-    }
-    if (model == nullptr || n < kProjectileEquationCount) {
-        return kInvalid;
-    }
-    if (!allFinite(*t, tout, *relerr, abserr, y, n)) {
-        return kInvalid;
-    }
-
-    int32_t effectiveFlag = flag;
-    int32_t mode = std::abs(flag);  // 1 marks a start
-    bool resetBudget = false;
-
-    // Resumption rules. A protocol violation answers 8 and changes nothing: the library never
-    // ends the host process.
-    if (mode != 1) {
-        if (*t == tout && saved.lastOutcome != kRelerrRaised) {
-            return kInvalid;
+    // Inlined into the caller, so that the call's fields live in registers rather than behind
+    // a pointer: it is most of what a frame costs.
+    SKELVANE_ALWAYS_INLINE int32_t run(int32_t flag) {
+        if (!entryValid(flag)) {
+            return SKELVANE_FLAG_INVALID;
         }
-        const bool resumesAfterRaise = saved.lastOutcome == kRelerrRaised;
-        if (mode == 2) {
-            if (resumesAfterRaise) {
-                effectiveFlag = saved.resumeFlag;
-                mode = std::abs(effectiveFlag);
-            } else if (saved.startStage == 0) {
-                effectiveFlag = saved.resumeFlag;
-            } else if (saved.lastOutcome == kBudgetExhausted) {
-                resetBudget = true;
-            } else if (saved.lastOutcome == kStepTooSmall && *relerr <= saved.savedRelerr &&
-                       abserr <= saved.savedAbserr) {
-                return kInvalid;  // continuing after a 6 needs a raised tolerance
+        Resumption resumption{flag, std::abs(flag), false};
+        if (!applyResumptionRules(flag, resumption)) {
+            return SKELVANE_FLAG_INVALID;
+        }
+        const Rkf45SavedState<Real> savedOnEntry = saved_;
+        setUpCall(resumption);
+
+        const Real relerrFloor = stored<Real>(2.0 * eps() + Precision::relerrFloorTerm);
+        if (*relerr_ < relerrFloor) {
+            *relerr_ = relerrFloor;
+            saved_.lastOutcome = SKELVANE_FLAG_RELERR_RAISED;
+            return SKELVANE_FLAG_RELERR_RAISED;
+        }
+
+        const Real dt = stored<Real>(double(tout_) - *t_);
+        const Rkf45WorkArrays<Real, FixedN> work(n_);
+        if (!work.obtained()) {
+            saved_ = savedOnEntry;  // no code is reserved for this: report it as invalid input
+            return SKELVANE_FLAG_INVALID;
+        }
+
+        if (resumption.mode == 1) {
+            start();
+            if (*t_ == tout_) {
+                return SKELVANE_FLAG_REACHED;  // the initial step size is chosen by the next call
             }
-        } else if (flag == 3 || flag == 4 || (flag == 5 && abserr > 0)) {
-            resetBudget = flag == 4;
-            effectiveFlag = saved.resumeFlag;
+        }
+        if (saved_.startStage == 0) {
+            chooseInitialStep(dt, resumption.effectiveFlag);
+        }
+        // Direction: the carried step takes the direction of the new interval.
+        h() = stored<Real>(double(scalarSign(dt)) * scalarAbs(h()));
+
+        if (crowded(dt)) {
+            return SKELVANE_FLAG_CROWDED;
+        }
+        if (tinyInterval(dt)) {
+            eulerStep(dt);
+            return SKELVANE_FLAG_REACHED;
+        }
+        return stepLoop(resumption.effectiveFlag, work);
+    }
+
+private:
+    using Precision = Rkf45Precision<Real>;
+
+    struct Resumption {
+        int32_t effectiveFlag;
+        int32_t mode;  // 1 marks a start
+        bool resetBudget;
+    };
+
+    // What one step attempt's error norm came to.
+    enum class Estimate { Number, PureRelativeImpossible, NotANumber };
+
+    static double eps() { return Precision::epsilon(); }
+    Real& h() { return saved_.stepSize; }
+    Real h() const { return saved_.stepSize; }
+
+    // Invalid input changes nothing, the saved state included.
+    bool entryValid(int32_t flag) const {
+        if (y_ == nullptr || yp_ == nullptr || t_ == nullptr || relerr_ == nullptr) {
+            return false;
+        }
+        // n covers the equations the model writes, or it would write past the caller's arrays.
+        const int32_t fewestEquations = scalarMax<int32_t>(system_.equations, 1);
+        if (givenN_ < fewestEquations || *relerr_ < 0 || abserr_ < 0 || flag == 0 || flag > 8 ||
+            flag < -2) {
+            return false;
+        }
+        return allFinite(*t_, tout_, *relerr_, abserr_, y_, n_);
+    }
+
+    // A protocol violation answers 8 and changes nothing: the library never ends the host.
+    bool applyResumptionRules(int32_t flag, Resumption& r) {
+        if (r.mode == 1) {
+            return true;
+        }
+        if (*t_ == tout_ && saved_.lastOutcome != SKELVANE_FLAG_RELERR_RAISED) {
+            return false;
+        }
+        const bool resumesAfterRaise = saved_.lastOutcome == SKELVANE_FLAG_RELERR_RAISED;
+        if (r.mode == 2) {
             if (resumesAfterRaise) {
-                mode = std::abs(effectiveFlag);
+                r.effectiveFlag = saved_.resumeFlag;
+                r.mode = std::abs(r.effectiveFlag);
+            } else if (saved_.startStage == 0) {
+                r.effectiveFlag = saved_.resumeFlag;
+            } else if (saved_.lastOutcome == SKELVANE_FLAG_BUDGET_USED) {
+                r.resetBudget = true;
+            } else if (saved_.lastOutcome == SKELVANE_FLAG_ACCURACY_UNREACHABLE &&
+                       *relerr_ <= saved_.savedRelerr && abserr_ <= saved_.savedAbserr) {
+                return false;  // continuing after a 6 needs a raised tolerance
             }
-        } else {
-            return kInvalid;  // 5 with abserr 0, or 6, 7, 8 passed in
+            return true;
         }
-    }
-
-    // Call setup.
-    const Rkf45SavedState<Real> savedOnEntry = saved;
-    if (resetBudget) {
-        saved.evalCount = 0;
-    }
-    saved.resumeFlag = effectiveFlag;
-    saved.lastOutcome = 0;
-    saved.savedRelerr = *relerr;
-    saved.savedAbserr = abserr;
-
-    // Relative-tolerance floor.
-    const Real relerrFloor = stored<Real>(2.0 * eps + Traits::relerrFloorTerm);
-    if (*relerr < relerrFloor) {
-        *relerr = relerrFloor;
-        saved.lastOutcome = kRelerrRaised;
-        return kRelerrRaised;
-    }
-
-    Real dt = stored<Real>(double(tout) - *t);
-    const Rkf45WorkArrays<Real> work(n);
-    if (!work.obtained()) {
-        saved = savedOnEntry;  // no code is reserved for this: report it as invalid input
-        return kInvalid;
-    }
-    Real* const f1 = work.array(0);
-    Real* const f2 = work.array(1);
-    Real* const f3 = work.array(2);
-    Real* const f4 = work.array(3);
-    Real* const f5 = work.array(4);
-
-    // Start.
-    if (mode == 1) {
-        saved.startStage = 0;
-        saved.crowdedCount = 0;
-        evaluateModel(model, *t, y, yp, n);
-        saved.evalCount = 1;
-        if (*t == tout) {
-            return kReached;  // the initial step size is chosen by the next call
+        if (flag == 3 || flag == 4 || (flag == 5 && abserr_ > 0)) {
+            r.resetBudget = flag == 4;
+            r.effectiveFlag = saved_.resumeFlag;
+            if (resumesAfterRaise) {
+                r.mode = std::abs(r.effectiveFlag);
+            }
+            return true;
         }
+        return false;  // 5 with abserr 0, or 6, 7, 8 passed in
     }
 
-    Real& h = saved.stepSize;
+    void setUpCall(const Resumption& r) {
+        if (r.resetBudget) {
+            saved_.evalCount = 0;
+        }
+        saved_.resumeFlag = r.effectiveFlag;
+        saved_.lastOutcome = 0;
+        saved_.savedRelerr = *relerr_;
+        saved_.savedAbserr = abserr_;
+    }
 
-    // Initial step size.
-    if (saved.startStage == 0) {
-        saved.startStage = 1;
-        h = Traits::abs(dt);
+    void evaluate(Real t, const Real* y, Real* yp) const { evaluateSystem(system_, t, y, yp, n_); }
+
+    void start() {
+        saved_.startStage = 0;
+        saved_.crowdedCount = 0;
+        evaluate(*t_, y_, yp_);
+        saved_.evalCount = 1;
+    }
+
+    void chooseInitialStep(Real dt, int32_t effectiveFlag) {
+        saved_.startStage = 1;
+        Real& step = h();
+        step = scalarAbs(dt);
         bool positiveTolerance = false;
-        for (int32_t k = 0; k < n; ++k) {
-            const Real tol = stored<Real>(double(Traits::abs(y[k])) * *relerr + abserr);
+        for (int32_t k = 0; k < n_; ++k) {
+            const Real tol = stored<Real>(double(scalarAbs(y_[k])) * *relerr_ + abserr_);
             if (tol > 0) {
                 positiveTolerance = true;
-                const Real h2 = stored<Real>(double(h) * h);
+                // The integer fifth power by repeated squaring, each product stored.
+                const Real h2 = stored<Real>(double(step) * step);
                 const Real h4 = stored<Real>(double(h2) * h2);
-                const Real h5 = stored<Real>(double(h4) * h);
-                const Real ypk = Traits::abs(yp[k]);
+                const Real h5 = stored<Real>(double(h4) * step);
+                const Real ypk = scalarAbs(yp_[k]);
                 if (double(h5) * ypk > tol) {
-                    h = stored<Real>(std::pow(double(tol) / ypk, kExponent));
+                    step = stored<Real>(std::pow(double(tol) / ypk, rkf45::kExponent));
                 }
             }
         }
         if (!positiveTolerance) {
-            h = 0;
+            step = 0;
         }
-        const Real reach = Traits::max(Traits::abs(*t), Traits::abs(dt));
-        h = Traits::max(h, stored<Real>(kMinimumStepFactor * eps * reach));
-        saved.resumeFlag = effectiveFlag < 0 ? -2 : 2;
+        const Real reach = scalarMax(scalarAbs(*t_), scalarAbs(dt));
+        step = scalarMax(step, stored<Real>(rkf45::kMinimumStepFactor * eps() * reach));
+        saved_.resumeFlag = effectiveFlag < 0 ? -2 : 2;
     }
 
-    // Direction: the carried step takes the direction of the new interval.
-    h = stored<Real>(double(Traits::sign(dt)) * Traits::abs(h));
-
-    // Crowded output.
-    if (Traits::abs(h) >= 2.0 * Traits::abs(dt)) {
-        saved.crowdedCount += 1;
-    }
-    if (saved.crowdedCount == kCrowdedCallLimit) {
-        saved.crowdedCount = 0;
-        return kCrowded;
-    }
-
-    // Tiny interval: one Euler step. The bound is only compared, never stored, so it stays
-    // unrounded.
-    if (double(Traits::abs(dt)) <= (kMinimumStepFactor * eps) * Traits::abs(*t)) {
-        *t = tout;
-        for (int32_t k = 0; k < n; ++k) {
-            y[k] = stored<Real>(y[k] + double(dt) * yp[k]);
+    // The 100th call (since the start or the last 7) whose step is at least twice its interval.
+    bool crowded(Real dt) {
+        if (scalarAbs(h()) >= 2.0 * scalarAbs(dt)) {
+            saved_.crowdedCount += 1;
         }
-        evaluateModel(model, *t, y, yp, n);
-        saved.evalCount += 1;
-        return kReached;
+        if (saved_.crowdedCount == rkf45::kCrowdedCallLimit) {
+            saved_.crowdedCount = 0;
+            return true;
+        }
+        return false;
     }
 
-    bool lastStep = false;
-    const Real scale = stored<Real>(2.0 / *relerr);
-    const Real aw = stored<Real>(double(scale) * abserr);
+    // The bound is only compared, never stored, so it stays unrounded.
+    bool tinyInterval(Real dt) const {
+        return double(scalarAbs(dt)) <= (rkf45::kMinimumStepFactor * eps()) * scalarAbs(*t_);
+    }
 
-    // Step loop: each pass takes one accepted step.
-    for (;;) {
-        bool failedStep = false;
-        const Real hmin = stored<Real>((kMinimumStepFactor * eps) * Traits::abs(*t));
-        dt = stored<Real>(double(tout) - *t);
-
-        // Interval end: land on T exactly, or split a remainder below two steps in halves.
-        if (Traits::abs(dt) < 2.0 * Traits::abs(h)) {
-            if (Traits::abs(dt) <= Traits::abs(h)) {
-                lastStep = true;
-                h = dt;
-            } else {
-                h = stored<Real>(0.5 * dt);
-            }
+    void eulerStep(Real dt) {
+        *t_ = tout_;
+        for (int32_t k = 0; k < n_; ++k) {
+            y_[k] = stored<Real>(y_[k] + double(dt) * yp_[k]);
         }
+        evaluate(*t_, y_, yp_);
+        saved_.evalCount += 1;
+    }
 
-        Real q = 0;
-        for (;;) {
-            if (saved.evalCount > kEvaluationBudget) {
-                saved.lastOutcome = kBudgetExhausted;
-                return kBudgetExhausted;
+    // Land on T exactly when it is within a step, or split a remainder below two steps in
+    // halves; true when this step is to end the interval.
+    bool fitToIntervalEnd(Real dt) {
+        if (scalarAbs(dt) < 2.0 * scalarAbs(h())) {
+            if (scalarAbs(dt) <= scalarAbs(h())) {
+                h() = dt;
+                return true;
             }
-            fehlbergStep<FixedN>(model, n, y, *t, h, yp, f1, f2, f3, f4, f5, f1);
-            saved.evalCount += 5;
-
-            Real rmax = 0;
-            Real ratioSum = 0;  // NaN exactly when some ratio is: they are never negative
-            for (int32_t k = 0; k < n; ++k) {
-                const Real w =
-                    stored<Real>((double(Traits::abs(y[k])) + Traits::abs(f1[k])) + aw);
-                if (w <= 0) {
-                    return kPureRelativeImpossible;
-                }
-                const Real combination =
-                    stored<Real>((-2090.0 * yp[k] + (21970.0 * f3[k] - 15048.0 * f4[k])) +
-                                 (22528.0 * f2[k] - 27360.0 * f5[k]));
-                const Real err = Traits::abs(combination);
-                const Real ratio = stored<Real>(double(err) / w);
-                ratioSum += ratio;
-                rmax = Traits::max(rmax, ratio);
-            }
-            q = stored<Real>(((double(Traits::abs(h)) * rmax) * scale) / kErrorDenominator);
-            // A NaN estimate (non-finite derivatives) would only shrink the step until it is too
-            // small, and at t = 0, where the smallest step is 0, never: give up at once.
-            if (ratioSum != ratioSum || q != q) {
-                saved.lastOutcome = kStepTooSmall;
-                return kStepTooSmall;
-            }
-            if (q <= 1) {
-                break;
-            }
-
-            // Rejected: shrink and retry; the interval end is not looked at again.
-            failedStep = true;
-            lastStep = false;
-            const Real s = q < kShrinkLimitQ
-                               ? stored<Real>(kSafety / Traits::powResult(std::pow(q, kExponent)))
-                               : Traits::smallestShrinkFactor;
-            h = stored<Real>(double(s) * h);
-            if (Traits::abs(h) < hmin) {
-                saved.lastOutcome = kStepTooSmall;
-                return kStepTooSmall;
-            }
+            h() = stored<Real>(0.5 * dt);
         }
+        return false;
+    }
 
-        // Accepted.
-        *t = stored<Real>(double(*t) + h);
-        for (int32_t k = 0; k < n; ++k) {
-            y[k] = f1[k];
+    // The step's scaled error q: every component's weighted Fehlberg error estimate against
+    // its mixed tolerance, the largest one scaled by the step.
+    Estimate errorNorm(const Real* candidate, const Real* k3, const Real* k4, const Real* k5,
+                       const Real* k6, Real scale, Real aw, Real& q) const {
+        Real rmax = 0;
+        Real ratioSum = 0;  // NaN exactly when some ratio is: they are never negative
+        for (int32_t k = 0; k < n_; ++k) {
+            const Real w =
+                stored<Real>((double(scalarAbs(y_[k])) + scalarAbs(candidate[k])) + aw);
+            if (w <= 0) {
+                return Estimate::PureRelativeImpossible;
+            }
+            const Real combination =
+                stored<Real>((-2090.0 * yp_[k] + (21970.0 * k4[k] - 15048.0 * k5[k])) +
+                             (22528.0 * k3[k] - 27360.0 * k6[k]));
+            const Real ratio = stored<Real>(double(scalarAbs(combination)) / w);
+            ratioSum += ratio;
+            rmax = scalarMax(rmax, ratio);
         }
-        evaluateModel(model, *t, y, yp, n);
-        saved.evalCount += 1;
+        q = stored<Real>(((double(scalarAbs(h())) * rmax) * scale) / rkf45::kErrorDenominator);
+        return ratioSum != ratioSum || q != q ? Estimate::NotANumber : Estimate::Number;
+    }
 
-        // Next step size; a step that needed a retry is never followed by a larger one.
-        Real s = q > kGrowthLimitQ
-                     ? stored<Real>(kSafety / Traits::powResult(std::pow(q, kExponent)))
-                     : Traits::largestGrowthFactor;
+    // 0.9 / q^0.2, with q^0.2 stored in Real before the division.
+    static Real safetyFactor(Real q) {
+        return stored<Real>(rkf45::kSafety /
+                            stored<Real>(std::pow(double(q), rkf45::kExponent)));
+    }
+
+    // After a rejection: never below 0.1.
+    static Real shrinkFactor(Real q) {
+        return q < rkf45::kShrinkLimitQ ? safetyFactor(q) : Precision::smallestShrinkFactor;
+    }
+
+    // After an acceptance: never above 5, and never above 1 when the step needed a retry.
+    static Real growthFactor(Real q, bool failedStep) {
+        Real s = q > rkf45::kGrowthLimitQ ? safetyFactor(q) : Precision::largestGrowthFactor;
         if (failedStep) {
-            s = Traits::min(s, Real(1));
+            s = scalarMin(s, Real(1));
         }
-        h = stored<Real>(double(Traits::sign(h)) *
-                         Traits::max(stored<Real>(double(s) * Traits::abs(h)), hmin));
+        return s;
+    }
 
-        if (lastStep) {
-            *t = tout;  // exactly, replacing t + h
-            return kReached;
-        }
-        if (effectiveFlag <= 0) {
-            return kSingleStep;
+    int32_t stepLoop(int32_t effectiveFlag, const Rkf45WorkArrays<Real, FixedN>& work) {
+        Real* const f1 = work.array(0);
+        Real* const f2 = work.array(1);
+        Real* const f3 = work.array(2);
+        Real* const f4 = work.array(3);
+        Real* const f5 = work.array(4);
+        const Real scale = stored<Real>(2.0 / *relerr_);
+        const Real aw = stored<Real>(double(scale) * abserr_);
+
+        // Each pass takes one accepted step.
+        for (;;) {
+            bool failedStep = false;
+            const Real hmin =
+                stored<Real>((rkf45::kMinimumStepFactor * eps()) * scalarAbs(*t_));
+            bool lastStep = fitToIntervalEnd(stored<Real>(double(tout_) - *t_));
+
+            Real q = 0;
+            for (;;) {
+                if (saved_.evalCount > rkf45::kEvaluationBudget) {
+                    saved_.lastOutcome = SKELVANE_FLAG_BUDGET_USED;
+                    return SKELVANE_FLAG_BUDGET_USED;
+                }
+                fehlbergStep<FixedN>(system_, n_, y_, *t_, h(), yp_, f1, f2, f3, f4, f5, f1);
+                saved_.evalCount += 5;
+
+                const Estimate estimate = errorNorm(f1, f2, f3, f4, f5, scale, aw, q);
+                if (estimate == Estimate::PureRelativeImpossible) {
+                    return SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE;
+                }
+                // A NaN estimate (non-finite derivatives) would only shrink the step until it
+                // is too small, and at t = 0, where the smallest step is 0, never: give up.
+                if (estimate == Estimate::NotANumber) {
+                    saved_.lastOutcome = SKELVANE_FLAG_ACCURACY_UNREACHABLE;
+                    return SKELVANE_FLAG_ACCURACY_UNREACHABLE;
+                }
+                if (q <= 1) {
+                    break;
+                }
+                // Rejected: shrink and retry; the interval end is not looked at again.
+                failedStep = true;
+                lastStep = false;
+                h() = stored<Real>(double(shrinkFactor(q)) * h());
+                if (scalarAbs(h()) < hmin) {
+                    saved_.lastOutcome = SKELVANE_FLAG_ACCURACY_UNREACHABLE;
+                    return SKELVANE_FLAG_ACCURACY_UNREACHABLE;
+                }
+            }
+
+            // Accepted.
+            *t_ = stored<Real>(double(*t_) + h());
+            for (int32_t k = 0; k < n_; ++k) {
+                y_[k] = f1[k];
+            }
+            evaluate(*t_, y_, yp_);
+            saved_.evalCount += 1;
+
+            const Real s = growthFactor(q, failedStep);
+            h() = stored<Real>(double(scalarSign(h())) *
+                               scalarMax(stored<Real>(double(s) * scalarAbs(h())), hmin));
+
+            if (lastStep) {
+                *t_ = tout_;  // exactly, replacing t + h
+                return SKELVANE_FLAG_REACHED;
+            }
+            if (effectiveFlag <= 0) {
+                return SKELVANE_FLAG_STEP_TAKEN;
+            }
         }
     }
-}
 
-template <typename Real>
-int32_t rkf45Drive(Rkf45SavedState<Real>& saved, int32_t n, Real* y, Real* yp, Real* t, Real tout,
-                   Real* relerr, Real abserr, int32_t flag) {
-    // The projectile model's four equations are the usual case: a copy compiled for exactly four
-    // lets the compiler unroll every loop over the components. Same operations, same bits.
-    if (n == kProjectileEquationCount) {
-        return rkf45DriveFor<Real, kProjectileEquationCount>(saved, n, y, yp, t, tout, relerr,
-                                                             abserr, flag);
-    }
-    return rkf45DriveFor<Real, 0>(saved, n, y, yp, t, tout, relerr, abserr, flag);
+    Rkf45SavedState<Real>& saved_;
+    const System& system_;
+    const int32_t n_;
+    const int32_t givenN_;
+    Real* const y_;
+    Real* const yp_;
+    Real* const t_;
+    const Real tout_;
+    Real* const relerr_;
+    const Real abserr_;
+};
+
+// Advances y, yp and *t towards tout; returns the flag code. FixedN > 0 is for callers that know
+// n: the projectile model's four equations are the usual case.
+template <int32_t FixedN = 0, typename Real, typename System>
+int32_t rkf45Drive(Rkf45SavedState<Real>& saved, const System& system, int32_t n, Real* y, Real* yp,
+                   Real* t, Real tout, Real* relerr, Real abserr, int32_t flag) {
+    return Rkf45Call<Real, System, FixedN>(saved, system, n, y, yp, t, tout, relerr, abserr)
+        .run(flag);
 }
 
 }  // namespace skelvane

@@ -1,5 +1,5 @@
-// The drivers' scalar routines. Each pair of twins is one template, so both precisions treat
-// ties and signed zeros identically.
+// The drivers' scalar routines, one template for both precisions, so that both treat ties and
+// signed zeros identically.
 #ifndef SKELVANE_SCALAR_HELPERS_H
 #define SKELVANE_SCALAR_HELPERS_H
 
@@ -28,16 +28,6 @@ template <typename Real>
 constexpr Real scalarMin(Real a, Real b) {
     return a > b ? b : a;
 }
-
-inline double r8_abs(double x) { return scalarAbs(x); }
-inline double r8_sign(double x) { return scalarSign(x); }
-inline double r8_max(double a, double b) { return scalarMax(a, b); }
-inline double r8_min(double a, double b) { return scalarMin(a, b); }
-
-inline float r4_abs(float x) { return scalarAbs(x); }
-inline float r4_sign(float x) { return scalarSign(x); }
-inline float r4_max(float a, float b) { return scalarMax(a, b); }
-inline float r4_min(float a, float b) { return scalarMin(a, b); }
 
 }  // namespace skelvane
 

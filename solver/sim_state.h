@@ -28,6 +28,10 @@ struct SimState {
 // Zero (empty model pointers) at load.
 extern SimState simState;
 
+// The projectile model on SimState's parameters: what selectRHS(1, ...) installs.
+void projectileRhsDouble(double t, const double* y, double* yp);
+void projectileRhsFloat(float t, const float* y, float* yp);
+
 // An equation count as an index bound into SimState's vectors: 0 to kCapacity.
 inline int32_t clampedEquationCount(int32_t count) {
     if (count < 0) {

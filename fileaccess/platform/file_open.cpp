@@ -9,23 +9,29 @@
 
 namespace dunmoral::platform {
 
-std::FILE* openForReading(std::u16string_view path) {
+FileHandle openForReading(std::u16string_view path) {
     // Refused here as on POSIX, so one host path means the same everywhere.
     if (!toUtf8(path)) {
         return nullptr;
     }
     std::wstring wide(path.begin(), path.end());
-    // "rt": the runtime's text mode, sharing the file with every other reader and writer.
-    return _wfopen(wide.c_str(), L"rt");
+    // "rt": the runtime's text mode, sharing the file with every other reader and writer. A
+    // directory does not open as a file here.
+    return FileHandle(_wfopen(wide.c_str(), L"rt"));
 }
 
-std::FILE* openForWriting(const char* name) { return std::fopen(name, "w"); }
+FileHandle openForWriting(const char* name) {
+    return FileHandle(std::fopen(name, "w"));
+}
 
 }  // namespace dunmoral::platform
 
 #else
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include <memory>
 
 namespace dunmoral::platform {
 
@@ -33,11 +39,12 @@ namespace {
 
 // POSIX has no text mode: a stream on top of the file drops the CR of each CR LF pair.
 struct TextModeSource {
-    std::FILE* file;
+    FileHandle file;
 };
 
+// Returns at a line feed rather than filling the buffer: on a pipe, the rest may come much later.
 ssize_t readTextMode(void* cookie, char* buffer, size_t size) {
-    std::FILE* file = static_cast<TextModeSource*>(cookie)->file;
+    std::FILE* file = static_cast<TextModeSource*>(cookie)->file.get();
     size_t count = 0;
     while (count < size) {
         int byte = std::getc(file);
@@ -53,6 +60,9 @@ ssize_t readTextMode(void* cookie, char* buffer, size_t size) {
             }
         }
         buffer[count++] = static_cast<char>(byte);
+        if (byte == '\n') {
+            break;
+        }
     }
     if (count == 0 && std::ferror(file)) {
         return -1;
@@ -61,37 +71,42 @@ ssize_t readTextMode(void* cookie, char* buffer, size_t size) {
 }
 
 int closeTextMode(void* cookie) {
-    auto* source = static_cast<TextModeSource*>(cookie);
-    const int status = std::fclose(source->file);
-    delete source;
-    return status;
+    std::unique_ptr<TextModeSource> source(static_cast<TextModeSource*>(cookie));
+    return closeNow(source->file);
+}
+
+bool isDirectory(std::FILE* file) {
+    struct stat status {};
+    return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace
 
-std::FILE* openForReading(std::u16string_view path) {
+FileHandle openForReading(std::u16string_view path) {
     const std::optional<std::string> name = toUtf8(path);
     if (!name) {
         return nullptr;
     }
     // "e": launched applications must not inherit the library's files.
-    std::FILE* file = std::fopen(name->c_str(), "re");
-    if (file == nullptr) {
+    FileHandle file(std::fopen(name->c_str(), "re"));
+    // POSIX opens a directory for reading; Windows does not, and neither does the library.
+    if (file == nullptr || isDirectory(file.get())) {
         return nullptr;
     }
-    auto* source = new TextModeSource{file};
+    auto source = std::make_unique<TextModeSource>(TextModeSource{std::move(file)});
     cookie_io_functions_t functions{};
     functions.read = readTextMode;
     functions.close = closeTextMode;
-    std::FILE* text = fopencookie(source, "r", functions);
-    if (text == nullptr) {
-        std::fclose(file);
-        delete source;
+    FileHandle text(fopencookie(source.get(), "r", functions));
+    if (text != nullptr) {
+        source.release();  // the stream owns it now and frees it on close
     }
     return text;
 }
 
-std::FILE* openForWriting(const char* name) { return std::fopen(name, "we"); }
+FileHandle openForWriting(const char* name) {
+    return FileHandle(std::fopen(name, "we"));
+}
 
 }  // namespace dunmoral::platform
 

@@ -3,17 +3,19 @@
 #ifndef DUNMORAL_PLATFORM_FILE_OPEN_H
 #define DUNMORAL_PLATFORM_FILE_OPEN_H
 
-#include <cstdio>
 #include <string_view>
+
+#include "file_handle.h"
 
 namespace dunmoral::platform {
 
 // Opens a file for reading in text mode: a CR LF pair reads as one line feed, a lone CR stays.
-// Null when the file does not open or the path holds an unpaired surrogate.
-std::FILE* openForReading(std::u16string_view path);
+// A read returns as soon as a line feed has arrived, so a pipe's line is not held back.
+// Empty when the file does not open, the path names a directory or holds an unpaired surrogate.
+FileHandle openForReading(std::u16string_view path);
 
-// Creates or truncates a file with a fixed ASCII name for writing. Null when it does not open.
-std::FILE* openForWriting(const char* name);
+// Creates or truncates a file with a fixed ASCII name for writing. Empty when it does not open.
+FileHandle openForWriting(const char* name);
 
 }  // namespace dunmoral::platform
 

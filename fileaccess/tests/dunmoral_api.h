@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dunmoral.h"
 #include "loaded_library.h"
@@ -39,6 +40,14 @@ struct DunmoralApi {
 struct Parsed {
     std::array<int32_t, 5> values;
     int32_t result;
+};
+
+// One row of a table of files: the file's text and the steps of reading it.
+template <typename Step>
+struct FileCase {
+    const char* name;
+    std::string text;
+    std::vector<Step> steps;
 };
 
 // The name the host passes, as the test creates the file: by the standard library's own

@@ -81,11 +81,14 @@ struct FixedLauncher {
     decltype(DunmoralApi::openPdf) DunmoralApi::*call;
     const std::string* application;
     const std::string* document;
+    // The documented lengths of the command's parts, the application's with its quotes.
+    std::size_t applicationPart;
+    std::size_t documentPart;
 };
 
 const FixedLauncher kFixedLaunchers[] = {
-    {"openPdf", &DunmoralApi::openPdf, &kPdfReader, &kPdfDocument},
-    {"openNotePad", &DunmoralApi::openNotePad, &kNotePad, &kNotePadDocument},
+    {"openPdf", &DunmoralApi::openPdf, &kPdfReader, &kPdfDocument, 62, 61},
+    {"openNotePad", &DunmoralApi::openNotePad, &kNotePad, &kNotePadDocument, 29, 65},
 };
 
 // The command interpreter's status from the log, which must otherwise read exactly as expected.
@@ -100,11 +103,32 @@ int loggedStatus(const std::string& log, const FixedLauncher& launcher) {
 
 }  // namespace
 
-TEST_F(DunmoralTest, TheFixedCommandPartsHaveTheirDocumentedLengths) {
-    EXPECT_EQ(kPdfReader.size() + 2, 62u);  // with its quotes
-    EXPECT_EQ(kPdfDocument.size(), 61u);
-    EXPECT_EQ(kNotePad.size() + 2, 29u);
-    EXPECT_EQ(kNotePadDocument.size(), 65u);
+// The command line as the library logs it and hands it to the interpreter: the application in
+// quotes, one space, the document, each part of its documented length.
+TEST_F(DunmoralTest, TheLoggedCommandIsTheQuotedApplicationASpaceAndTheDocument) {
+    for (const FixedLauncher& launcher : kFixedLaunchers) {
+        SCOPED_TRACE(launcher.name);
+        (api_.*launcher.call)();
+        const std::string log = testsupport::readFile("debug.txt");
+        const std::string opening = "\n cmd = ";
+        const std::size_t start = log.find(opening);
+        const std::size_t end = log.find("\n result of system call = ");
+        ASSERT_NE(start, std::string::npos) << log;
+        ASSERT_NE(end, std::string::npos) << log;
+        const std::string command =
+            log.substr(start + opening.size(), end - start - opening.size());
+
+        ASSERT_EQ(command.substr(0, 1), "\"");
+        const std::size_t closingQuote = command.find('"', 1);
+        ASSERT_NE(closingQuote, std::string::npos) << command;
+        const std::string application = command.substr(0, closingQuote + 1);
+        EXPECT_EQ(application, "\"" + *launcher.application + "\"");
+        EXPECT_EQ(application.size(), launcher.applicationPart);
+        EXPECT_EQ(command.substr(closingQuote + 1, 1), " ");
+        const std::string document = command.substr(closingQuote + 2);
+        EXPECT_EQ(document, *launcher.document);
+        EXPECT_EQ(document.size(), launcher.documentPart);
+    }
 }
 
 TEST_F(DunmoralTest, AMissingApplicationShowsAsTheShellsNotFoundStatus) {

@@ -1,9 +1,21 @@
 // The line reader: every state a host can meet, line ends in text mode, any line length, and
 // how the bytes of a line become UTF-16.
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dunmoral_api.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#endif
 
 using testsupport::writeFile;
 
@@ -30,6 +42,14 @@ protected:
         EXPECT_EQ(readLine(), u"");
         EXPECT_EQ(api_.Eof(), 1);
     }
+
+    void expectCases(const std::vector<FileCase<Step>>& cases) {
+        for (const FileCase<Step>& c : cases) {
+            SCOPED_TRACE(c.name);
+            openWith(c.text);
+            expectSteps(c.steps);
+        }
+    }
 };
 
 }  // namespace
@@ -53,9 +73,12 @@ TEST_F(DunmoralLineReaderTest, AnOpenedFileIsReadingBeforeTheFirstLine) {
 }
 
 TEST_F(DunmoralLineReaderTest, AFailedOpenEndsAHostLoopOnEof) {
-    for (const char16_t* path : {static_cast<const char16_t*>(u"missing.txt"),
-                                 static_cast<const char16_t*>(u""),
-                                 static_cast<const char16_t*>(nullptr)}) {
+    // A directory is no file on any platform, though POSIX would open one for reading.
+    std::filesystem::create_directory("adir");
+    for (const char16_t* path :
+         {static_cast<const char16_t*>(u"missing.txt"), static_cast<const char16_t*>(u""),
+          static_cast<const char16_t*>(nullptr), static_cast<const char16_t*>(u"adir"),
+          static_cast<const char16_t*>(u".")}) {
         EXPECT_EQ(api_.Open(path), -1);
         EXPECT_EQ(api_.Eof(), 1);
         int reads = 0;
@@ -70,12 +93,7 @@ TEST_F(DunmoralLineReaderTest, AFailedOpenEndsAHostLoopOnEof) {
 }
 
 TEST_F(DunmoralLineReaderTest, EofIsSetOnlyByTheReadThatMeetsTheEnd) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<Step> steps;
-    };
-    const Case cases[] = {
+    expectCases({
         {"ends with a line feed", "a\nb\n", {{u"a", 0}, {u"b", 0}, {u"", 1}}},
         {"no final line feed", "a\nb", {{u"a", 0}, {u"b", 1}}},
         {"empty file", "", {{u"", 1}}},
@@ -85,14 +103,30 @@ TEST_F(DunmoralLineReaderTest, EofIsSetOnlyByTheReadThatMeetsTheEnd) {
         {"CR LF, an empty line", "\r\n\r\nz", {{u"", 0}, {u"", 0}, {u"z", 1}}},
         {"a lone CR stays in the line", "a\rb\nc\r", {{u"a\rb", 0}, {u"c\r", 1}}},
         {"CR CR LF keeps the first CR", "a\r\r\nb", {{u"a\r", 0}, {u"b", 1}}},
-        {"a zero byte ends the string, not the line", std::string("ab\0cd\nnext", 10),
+        {"a zero byte ends the string, not the line",
+         std::string("ab\0cd\nnext", 10),
          {{u"ab", 0}, {u"next", 1}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        openWith(c.text);
-        expectSteps(c.steps);
-    }
+    });
+}
+
+// Windows editors start a UTF-8 file with the mark EF BB BF; it is no part of the text.
+TEST_F(DunmoralLineReaderTest, AByteOrderMarkAtTheStartIsSkipped) {
+    expectCases({
+        {"before the first line",
+         "\xEF\xBB\xBF"
+         "first\nsecond\n",
+         {{u"first", 0}, {u"second", 0}, {u"", 1}}},
+        {"alone in the file", "\xEF\xBB\xBF", {{u"", 1}}},
+        {"before a line feed", "\xEF\xBB\xBF\nb", {{u"", 0}, {u"b", 1}}},
+        {"only the first of two", "\xEF\xBB\xBF\xEF\xBB\xBFx", {{u"\uFEFFx", 1}}},
+        {"not on a later line",
+         "a\n\xEF\xBB\xBF"
+         "b",
+         {{u"a", 0}, {u"\uFEFFb", 1}}},
+        {"a cut mark stays stray bytes", "\xEF\xBBx\n", {{u"\u00EF\u00BBx", 0}, {u"", 1}}},
+        {"a first byte alone", "\xEF", {{u"\u00EF", 1}}},
+        {"a first byte before a line feed", "\xEF\nz", {{u"\u00EF", 0}, {u"z", 1}}},
+    });
 }
 
 TEST_F(DunmoralLineReaderTest, LinesHaveNoLengthLimit) {
@@ -122,8 +156,17 @@ TEST_F(DunmoralLineReaderTest, LinesAreDecodedAsUtf8AndStrayBytesKeepTheirValue)
         {"a stray continuation byte", "a\x80z", u"a\u0080z"},
         {"a sequence cut by the line end", "\xE2\x82", u"\u00E2\u0082"},
         {"a sequence cut by an ASCII byte", "\xC3(", u"\u00C3("},
+        // Overlong forms: a value written with more bytes than it needs. E0 9F BF and F0 8F BF BF
+        // are one below the smallest three- and four-byte values, U+0800 and U+10000.
         {"overlong slash", "\xC0\xAF", u"\u00C0\u00AF"},
-        {"overlong three-byte form", "\xE0\x80\xAF", u"\u00E0\u0080\u00AF"},
+        {"overlong two-byte zero", "\xC0\x80", u"\u00C0\u0080"},
+        {"overlong three-byte zero", "\xE0\x80\x80", u"\u00E0\u0080\u0080"},
+        {"overlong three-byte slash", "\xE0\x80\xAF", u"\u00E0\u0080\u00AF"},
+        {"overlong U+07FF", "\xE0\x9F\xBF", u"\u00E0\u009F\u00BF"},
+        {"overlong four-byte zero", "\xF0\x80\x80\x80", u"\u00F0\u0080\u0080\u0080"},
+        {"overlong U+FFFF", "\xF0\x8F\xBF\xBF", u"\u00F0\u008F\u00BF\u00BF"},
+        {"the smallest three- and four-byte values", "\xE0\xA0\x80\xF0\x90\x80\x80",
+         u"\u0800\U00010000"},
         {"an encoded surrogate", "\xED\xA0\x80", u"\u00ED\u00A0\u0080"},
         {"above U+10FFFF", "\xF4\x90\x80\x80", u"\u00F4\u0090\u0080\u0080"},
         {"bytes never in UTF-8", "\xFF\xFE", u"\u00FF\u00FE"},
@@ -184,3 +227,42 @@ TEST_F(DunmoralLineReaderTest, TheLineReaderSharesNothingWithTheTrussReader) {
     EXPECT_EQ(parsePlain().values, expected);
     EXPECT_EQ(logText(), "\nDebug File Opened\n len = 9\nFile truss.txt Opened\n1 2 3 4 5");
 }
+
+#if !defined(_WIN32)
+
+// A line is handed over as soon as its line feed arrives, not when a buffer fills or the writer
+// ends: the writer pauses after the first line until the test has it.
+TEST_F(DunmoralLineReaderTest, ALineFromAPipeComesAsSoonAsItsLineFeed) {
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    std::promise<void> lineRead;
+    std::future<void> released = lineRead.get_future();
+    std::atomic<bool> pauseRanOut{false};
+    std::thread writer([&] {
+        const int fd = ::open("pipe", O_WRONLY);  // waits for the reader's Open
+        if (fd < 0) {
+            return;
+        }
+        const bool written = ::write(fd, "hello\n", 6) == 6;
+        // Long enough to tell a reader that waited for more from one that did not.
+        if (released.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            pauseRanOut = true;
+        }
+        if (written) {
+            [[maybe_unused]] const auto rest = ::write(fd, "world\n", 6);
+        }
+        ::close(fd);
+    });
+    ASSERT_EQ(api_.Open(u"pipe"), 0);
+    EXPECT_EQ(readLine(), u"hello");
+    lineRead.set_value();
+    expectSteps({{u"world", 0}, {u"", 1}});
+    writer.join();
+    EXPECT_FALSE(pauseRanOut) << "Readline waited for the writer's pause to end";
+}
+
+TEST_F(DunmoralLineReaderTest, ADeviceStaysReadable) {
+    ASSERT_EQ(api_.Open(u"/dev/null"), 0);
+    expectSteps({{u"", 1}});
+}
+
+#endif

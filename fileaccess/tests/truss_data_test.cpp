@@ -77,6 +77,8 @@ TEST_F(DunmoralTest, OpenDebugFileLeavesOnlyTheBareBanner) {
 }
 
 TEST_F(DunmoralTest, NamedFilesThatDoNotOpenAreLoggedWithTheirLength) {
+    // A directory is no file on any platform, though POSIX would open one for reading.
+    std::filesystem::create_directory("adir");
     struct Case {
         const char16_t* path;
         std::string log;
@@ -86,6 +88,8 @@ TEST_F(DunmoralTest, NamedFilesThatDoNotOpenAreLoggedWithTheirLength) {
         {u"", "\n len = 0\nFile  NOT opened"},
         {u"missing.txt", "\n len = 11\nFile missing.txt NOT opened"},
         {u"no/such/dir/t.txt", "\n len = 17\nFile no/such/dir/t.txt NOT opened"},
+        {u"adir", "\n len = 4\nFile adir NOT opened"},
+        {u".", "\n len = 1\nFile . NOT opened"},
     };
     for (const Case& c : cases) {
         api_.openTrussDataFile(c.path);
@@ -172,6 +176,13 @@ protected:
         EXPECT_EQ(logText(), expectedLog);
     }
 
+    void expectCases(const std::vector<FileCase<Step>>& cases) {
+        for (const FileCase<Step>& c : cases) {
+            SCOPED_TRACE(c.name);
+            expectReads(c.text, c.steps);
+        }
+    }
+
     // Every record in the one layout.
     void expectReads(Layout layout, const std::string& text, const std::vector<Values>& records) {
         std::vector<Step> steps;
@@ -189,15 +200,27 @@ TEST_F(DunmoralRecordTest, PlainRecordsReadFiveIntegersAcrossAnyWhitespace) {
         std::vector<Values> records;
     };
     const Case cases[] = {
-        {"signs and limits", "-12 0 +7 2147483647 -2147483648\n",
+        {"signs and limits",
+         "-12 0 +7 2147483647 -2147483648\n",
          {{-12, 0, 7, INT32_MAX, INT32_MIN}}},
-        {"tabs, runs of spaces, a record over several lines", "1\t2   3\n4\n\n5\n  6 7 8 9 10\n",
+        {"tabs, runs of spaces, a record over several lines",
+         "1\t2   3\n4\n\n5\n  6 7 8 9 10\n",
          {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}}},
         {"CR LF line ends", "1 2 3 4 5\r\n6 7 8 9 10\r\n", {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}}},
-        {"no line end after the last", "1 2 3 4 5\n6 7 8 9 10", {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}}},
-        {"the end of the data", "1 2 3 4 5\n7 8", {{1, 2, 3, 4, 5}, {7, 8, 0, 0, 0}, {0, 0, 0, 0, 0}}},
-        {"text where an integer belongs stops the scan", "1 2 x 4 5\n",
+        {"no line end after the last",
+         "1 2 3 4 5\n6 7 8 9 10",
+         {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}}},
+        {"the end of the data",
+         "1 2 3 4 5\n7 8",
+         {{1, 2, 3, 4, 5}, {7, 8, 0, 0, 0}, {0, 0, 0, 0, 0}}},
+        {"text where an integer belongs stops the scan",
+         "1 2 x 4 5\n",
          {{1, 2, 0, 0, 0}, {0, 0, 0, 0, 0}}},
+        // A sign with no digit after it stops the scan and stays read.
+        {"a lone sign", "1 2 - 4 5\n6 7 8\n", {{1, 2, 0, 0, 0}, {4, 5, 6, 7, 8}}},
+        {"digits then text", "12ab 3 4 5 6\n", {{12, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}},
+        {"every whitespace byte", "1\v2\f3\r4 \t\r\n 5\n", {{1, 2, 3, 4, 5}}},
+        {"leading zeros", "007 -0008 +0 000000000000000000000000042 -0\n", {{7, -8, 0, 42, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,36 +253,71 @@ TEST_F(DunmoralRecordTest, TaggedRecordsReadTheNextByteThenFourIntegers) {
     }
 }
 
+// A number beyond the 32-bit range reads as the nearest 32-bit value, on every build.
+TEST_F(DunmoralRecordTest, NumbersBeyondThe32BitRangeReadAsTheNearestOne) {
+    const std::string beyond = "2147483648 4294967296 4294967301 99999999999999999999";
+    const std::string below = "-2147483649 -4294967296 -99999999999999999999";
+    expectCases({
+        {"the limits themselves",
+         "2147483647 -2147483647 -2147483648 +2147483647 0\n",
+         {{Layout::plain, {INT32_MAX, -INT32_MAX, INT32_MIN, INT32_MAX, 0}}}},
+        {"beyond, plain",
+         "2147483647 " + beyond + "\n",
+         {{Layout::plain, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}}}},
+        {"below, plain",
+         below + " -2147483648 7\n",
+         {{Layout::plain, {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, 7}}}},
+        {"beyond, tagged",
+         "N " + beyond + "\nM " + below + " 5\n",
+         {{Layout::tagged, {'N', INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}},
+          {Layout::tagged, {'M', INT32_MIN, INT32_MIN, INT32_MIN, 5}}}},
+        {"a long number ends where its digits end",
+         "99999999999999999999x 1\n",
+         {{Layout::plain, {INT32_MAX, 0, 0, 0, 0}}}},
+    });
+}
+
+// Windows editors start a UTF-8 file with the mark EF BB BF; it is no part of the data.
+TEST_F(DunmoralRecordTest, AByteOrderMarkAtTheStartIsSkipped) {
+    const std::string mark = "\xEF\xBB\xBF";
+    expectCases({
+        {"plain records",
+         mark + "1 2 3 4 5\n6 7 8 9 10\n",
+         {{Layout::plain, {1, 2, 3, 4, 5}}, {Layout::plain, {6, 7, 8, 9, 10}}}},
+        {"tagged records",
+         mark + "N 1 2 3 4\nM 5 6 7 8\n",
+         {{Layout::tagged, {'N', 1, 2, 3, 4}}, {Layout::tagged, {'M', 5, 6, 7, 8}}}},
+        // Bytes above 0x7F arrive sign-extended: 0xEF - 0x100.
+        {"a cut mark stays data", "\xEF\xBB 1 2 3 4\n", {{Layout::tagged, {-17, 0, 0, 0, 0}}}},
+        {"a mark later in the file stays data",
+         "N 1 2 3 4\n" + mark + "M 5 6 7 8\n",
+         {{Layout::tagged, {'N', 1, 2, 3, 4}}, {Layout::tagged, {-17, 0, 0, 0, 0}}}},
+    });
+}
+
 // parseLine leaves the line end unread, and parseLineNew takes the very next byte as its tag.
 TEST_F(DunmoralRecordTest, ATaggedReadAfterAPlainOneSeesTheLineEnd) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::vector<Step> steps;
-    };
     const std::vector<Step> letterAfterPlain = {{Layout::plain, {1, 2, 3, 4, 5}},
                                                 {Layout::tagged, {10, 0, 0, 0, 0}},
                                                 {Layout::tagged, {'N', 6, 7, 8, 9}}};
-    const Case cases[] = {
+    expectCases({
         // The letter stops the first integer scan; the next tagged read takes the record whole.
         {"a tagged record follows", "1 2 3 4 5\nN 6 7 8 9\n", letterAfterPlain},
         // Text mode: the same file with CR LF reads the same.
         {"a tagged record follows, CR LF", "1 2 3 4 5\r\nN 6 7 8 9\r\n", letterAfterPlain},
         // A lone CR is no line end and stays a byte of its own.
-        {"a lone CR", "1 2 3 4 5\rN 6 7 8 9\n",
+        {"a lone CR",
+         "1 2 3 4 5\rN 6 7 8 9\n",
          {{Layout::plain, {1, 2, 3, 4, 5}},
           {Layout::tagged, {13, 0, 0, 0, 0}},
           {Layout::tagged, {'N', 6, 7, 8, 9}}}},
         // A plain record follows: the tagged read takes its first four integers.
-        {"a plain record follows", "1 2 3 4 5\n6 7 8 9 10\n",
+        {"a plain record follows",
+         "1 2 3 4 5\n6 7 8 9 10\n",
          {{Layout::plain, {1, 2, 3, 4, 5}},
           {Layout::tagged, {10, 6, 7, 8, 9}},
           {Layout::plain, {10, 0, 0, 0, 0}}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectReads(c.text, c.steps);
-    }
+    });
 }
 
 TEST_F(DunmoralTest, TheTaggedEntryForALineEndTagBreaksTheLine) {

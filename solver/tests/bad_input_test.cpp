@@ -32,7 +32,8 @@ class BadInputTest : public SkelvaneTest {
 
     void startSimulation() {
         api_.selectRHS(1, 4, hostsupport::doubleModelParameters(shot_).data());
-        ASSERT_EQ(api_.initSimDouble(4, -6, hostsupport::initialValues(shot_).data()), 1);
+        ASSERT_EQ(api_.initSimDouble(4, -6, hostsupport::initialValues(shot_).data()),
+                  SKELVANE_FLAG_START);
     }
 
     SingleFlight startSingle() {

@@ -31,7 +31,7 @@ const HostMode kModes[] = {
 
 // Sets the mode for its lifetime; reports whether it is still in force at each check.
 class ModeGuard {
-public:
+  public:
     explicit ModeGuard(const HostMode& mode) : mode_(mode) {
         std::fesetround(mode.rounding);
 #if defined(SKELVANE_TEST_HAS_MXCSR)
@@ -54,7 +54,7 @@ public:
         return same;
     }
 
-private:
+  private:
     static constexpr unsigned kControlMask = 0xFFC0;  // DAZ, masks, rounding, FTZ: not the flags
     HostMode mode_;
     unsigned savedCsr_ = 0;
@@ -76,7 +76,7 @@ struct FlightBits {
 };
 
 class FloatEnvironmentTest : public SkelvaneTest {
-protected:
+  protected:
     // Frame targets of the single-precision flight, computed in the default mode (the host's
     // own arithmetic follows the host's mode; only the library's must not).
     void SetUp() override {
@@ -108,10 +108,10 @@ protected:
             std::vector<float> lumped = params;
             lumped[2] = 0.0090438f;  // rho Cd pi r^2 / 2 for the single-precision model
             api_.updateParams(lumped.data());
-            bits.flags = bits.flags * 31 +
-                         uint32_t(api_.r4_rkf45(4, bits.singleY, bits.singleYp, &bits.singleT,
-                                                targets_[frame], &relerr, 1e-6f,
-                                                frame == 1 ? 1 : 2));
+            bits.flags =
+                bits.flags * 31 +
+                uint32_t(api_.r4_rkf45(4, bits.singleY, bits.singleYp, &bits.singleT,
+                                       targets_[frame], &relerr, 1e-6f, frame == 1 ? 1 : 2));
             check();
         }
         return bits;

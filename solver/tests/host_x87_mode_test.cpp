@@ -139,11 +139,22 @@ struct HostMode {
 
 std::vector<HostMode> hostModes() {
     std::vector<HostMode> modes = {
-        {"x87 at 24-bit precision", [] { setMode({0x007F, 0x1F80}); }},
-        {"x87 at 64-bit precision, rounding down", [] { setMode({0x077F, 0x1F80}); }},
-        {"x87 rounding toward zero", [] { setMode({0x0E7F, 0x1F80}); }},
+        {"x87 at 24-bit precision",
+         [] {
+             setMode({0x007F, 0x1F80});
+         }},
+        {"x87 at 64-bit precision, rounding down",
+         [] {
+             setMode({0x077F, 0x1F80});
+         }},
+        {"x87 rounding toward zero",
+         [] {
+             setMode({0x0E7F, 0x1F80});
+         }},
         {"x87 24-bit rounding down, SSE rounding toward zero with flush-to-zero",
-         [] { setMode({0x047F, 0xFF80}); }},
+         [] {
+             setMode({0x047F, 0xFF80});
+         }},
     };
 #if defined(_WIN32) && defined(__i386__)
     // What a Direct3D 9 device does to the thread unless told to preserve the FPU state.

@@ -16,7 +16,7 @@ TEST_F(SkelvaneTest, EpsilonProbesReturnTheUnitRoundoffOfEachPrecision) {
 
 TEST_F(SkelvaneTest, EpsilonProbesChangeNothingTheSimulationReads) {
     startShot(ShotParams(), initialState(0, 10, 0, 10), -6);
-    ASSERT_EQ(api_.advanceSimDouble(0.25f), 2);
+    ASSERT_EQ(api_.advanceSimDouble(0.25f), SKELVANE_FLAG_REACHED);
     const Readback before = readBack();
     api_.calcEpsilon();
     api_.calcEpsilonDouble();
@@ -25,5 +25,5 @@ TEST_F(SkelvaneTest, EpsilonProbesChangeNothingTheSimulationReads) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(after.y[i], before.y[i]);
     }
-    EXPECT_EQ(api_.advanceSimDouble(0.25f), 2);
+    EXPECT_EQ(api_.advanceSimDouble(0.25f), SKELVANE_FLAG_REACHED);
 }

@@ -1,4 +1,4 @@
-// The projectile models evaluated directly, with the parameters installed in SimState.
+// The projectile models evaluated directly, on a parameter array of the test's own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "projectile_models.h"
-#include "sim_state.h"
 
 using namespace skelvane;
 
@@ -22,36 +21,37 @@ struct Params {
 
 class ProjectileModelTest : public ::testing::Test {
   protected:
-    void SetUp() override { simState = SimState{}; }
+    // The 50 parameters the models read from, as selectRHS stores them.
+    float params_[50] = {};
 
-    static void install(const Params& p) {
-        for (float& v : simState.params) {
+    void install(const Params& p) {
+        for (float& v : params_) {
             v = 0.0f;
         }
-        simState.params[0] = p.mass;
-        simState.params[1] = p.gravity;
-        simState.params[2] = p.drag;
-        simState.params[3] = p.density;
-        simState.params[4] = p.radius;
+        params_[0] = p.mass;
+        params_[1] = p.gravity;
+        params_[2] = p.drag;
+        params_[3] = p.density;
+        params_[4] = p.radius;
     }
 
     struct Derivative {
         double v[4];
     };
-    static Derivative evalDouble(double vx, double vy, double x = 0.0, double y = 0.0,
-                                 double t = 0.0) {
+    Derivative evalDouble(double vx, double vy, double x = 0.0, double y = 0.0,
+                          double t = 0.0) const {
         const double state[4] = {x, vx, y, vy};
         Derivative d{};
-        projectileRhsDouble(t, state, d.v);
+        ProjectileModelDouble{params_}(t, state, d.v);
         return d;
     }
     struct DerivativeF {
         float v[4];
     };
-    static DerivativeF evalFloat(float vx, float vy) {
+    DerivativeF evalFloat(float vx, float vy) const {
         const float state[4] = {0.0f, vx, 0.0f, vy};
         DerivativeF d{};
-        projectileRhsFloat(0.0f, state, d.v);
+        ProjectileModelFloat{params_}(0.0f, state, d.v);
         return d;
     }
 };
@@ -224,8 +224,8 @@ TEST_F(ProjectileModelTest, PositionsTimeAndUnusedParametersChangeNoDerivative) 
             EXPECT_TRUE(sameBits(d.v[k], base.v[k])) << k;
         }
     }
-    for (int i = 5; i < SimState::kParamCount; ++i) {
-        simState.params[i] = 1.0e6f * float(i);
+    for (int i = 5; i < 50; ++i) {
+        params_[i] = 1.0e6f * float(i);
     }
     const Derivative withUnused = evalDouble(12.0, -5.0);
     for (int k = 0; k < 4; ++k) {

@@ -1,5 +1,5 @@
-// The double-precision RKF45 driver through its internal entry point, with controlled models in
-// SimState's rhsDouble and direct access to the saved state.
+// The RKF45 driver in double precision through its internal entry point: each test hands it a
+// saved state of its own and a controlled model, and looks at the saved state directly.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,9 +9,10 @@
 #include <functional>
 #include <vector>
 
-#include "rkf45_double.h"
+#include "model_evaluation.h"
+#include "projectile_models.h"
+#include "rkf45_driver.h"
 #include "rkf45_saved_state.h"
-#include "sim_state.h"
 
 using namespace skelvane;
 
@@ -21,9 +22,8 @@ const double kEps = std::ldexp(1.0, -52);
 const double kRelerrFloor = 2 * kEps + 1e-12;
 
 // ---- Controlled models -------------------------------------------------------------------------
-// The driver evaluates SimState's rhsDouble; it points at recordingModel, which notes the time
-// of every call and hands it to the model the test installed. The models write entries 0 to 3
-// only: the driver zeroes the rest.
+// The driver evaluates recordingModel, which notes the time of every call and hands it to the
+// model the test installed. The models write entries 0 to 3 only: the driver zeroes the rest.
 
 using Model = std::function<void(double t, const double* y, double* yp)>;
 Model installedModel;
@@ -65,10 +65,6 @@ Model quartic(double b) {
         yp[2] = 0.0;
         yp[3] = 0.0;
     };
-}
-long double quarticQ(long double b, long double h, long double relerr) {
-    const long double h5 = h * h * h * h * h;
-    return 2 * b * h5 / 2080 / (relerr * (2 + b * h5 / 5));
 }
 // The b that gives q for a step of 1 at this relerr.
 double quarticCoefficientFor(long double q, long double relerr) {
@@ -122,31 +118,26 @@ class DriverTest : public ::testing::Test {
         t_ = 0.0;
         relerr_ = 1e-6;
         abserr_ = 1e-6;
-        simState = SimState{};
-        simState.rhsDouble = recordingModel;
-        r8SavedState = Rkf45SavedStateDouble{};
+        saved_ = Rkf45SavedStateDouble{};
         callTimes.clear();
         installedModel = constant(1, 1, 1, 1);
     }
-    void TearDown() override {
-        r8SavedState = Rkf45SavedStateDouble{};
-        installedModel = nullptr;
-    }
+    void TearDown() override { installedModel = nullptr; }
 
     int32_t call(int32_t flag, double target) {
-        return r8_rkf45(n_, y_, yp_, &t_, target, &relerr_, abserr_, flag);
+        return rkf45Drive(saved_, system_, n_, y_, yp_, &t_, target, &relerr_, abserr_, flag);
     }
 
     // The driver as a running interval-mode (or single-step) integration leaves it.
     void primeRunning(double h, int32_t resumeFlag = 2, int32_t evalCount = 0) {
-        r8SavedState.resumeFlag = resumeFlag;
-        r8SavedState.lastOutcome = 0;
-        r8SavedState.startStage = 1;
-        r8SavedState.crowdedCount = 0;
-        r8SavedState.evalCount = evalCount;
-        r8SavedState.stepSize = h;
-        r8SavedState.savedRelerr = relerr_;
-        r8SavedState.savedAbserr = abserr_;
+        saved_.resumeFlag = resumeFlag;
+        saved_.lastOutcome = 0;
+        saved_.startStage = 1;
+        saved_.crowdedCount = 0;
+        saved_.evalCount = evalCount;
+        saved_.stepSize = h;
+        saved_.savedRelerr = relerr_;
+        saved_.savedAbserr = abserr_;
         installedModel(t_, y_, yp_);
     }
 
@@ -170,7 +161,7 @@ class DriverTest : public ::testing::Test {
         std::size_t calls;
     };
     Snapshot snapshot() const {
-        return {r8SavedState,
+        return {saved_,
                 std::vector<double>(y_, y_ + 8),
                 std::vector<double>(yp_, yp_ + 8),
                 t_,
@@ -178,7 +169,7 @@ class DriverTest : public ::testing::Test {
                 callTimes.size()};
     }
     void expectUnchangedSince(const Snapshot& s, const char* what) const {
-        EXPECT_TRUE(sameSavedState(r8SavedState, s.saved)) << what;
+        EXPECT_TRUE(sameSavedState(saved_, s.saved)) << what;
         // Bit for bit: a NaN left in place is unchanged too.
         EXPECT_EQ(std::memcmp(y_, s.y.data(), sizeof y_), 0) << what << ": y changed";
         EXPECT_EQ(std::memcmp(yp_, s.yp.data(), sizeof yp_), 0) << what << ": yp changed";
@@ -187,6 +178,8 @@ class DriverTest : public ::testing::Test {
         EXPECT_EQ(callTimes.size(), s.calls) << what << ": the model was evaluated";
     }
 
+    Rkf45SavedStateDouble saved_;
+    const Rkf45System<RhsFunctionDouble> system_{recordingModel, 4};
     int32_t n_ = 4;
     double y_[8] = {1, 1, 1, 1, 0, 0, 0, 0};
     double yp_[8] = {};
@@ -199,16 +192,37 @@ class DriverTest : public ::testing::Test {
 
 // ---- Load values, invalid input, protocol violations -------------------------------------------
 
-TEST(DriverLoadTest, TheSavedStateStartsAsANeverStartedDriver) {
-    const Rkf45SavedStateDouble& s = r8SavedState;
-    EXPECT_EQ(s.resumeFlag, -1000);
-    EXPECT_EQ(s.lastOutcome, -1000);
-    EXPECT_EQ(s.startStage, -1000);
-    EXPECT_EQ(s.crowdedCount, -1);
-    EXPECT_EQ(s.evalCount, -1);
-    EXPECT_EQ(s.stepSize, -1.0);
-    EXPECT_EQ(s.savedRelerr, -1.0);
-    EXPECT_EQ(s.savedAbserr, -1.0);
+TEST_F(DriverTest, ANeverStartedDriverContinuesFromTheCallersDerivativeWithAUnitStep) {
+    // The load values say: no start made (startStage -1000), step size -1, resume flag -1000.
+    // A continuation therefore chooses no initial step, takes |h| = 1 in the direction of the
+    // interval and uses the derivative the caller hands in; resuming with 3, 4 or 5 takes the
+    // resume flag -1000, which is single-step mode. y' = (1, 1, 1, 1) integrates exactly, so
+    // every attempt is accepted and the step grows by 5.
+    const struct {
+        const char* what;
+        int32_t flag;
+        double target;
+        int32_t expected;
+        double reached;
+    } cases[] = {
+        {"2: interval mode, steps 1 then the remaining 4", 2, 5.0, 2, 5.0},
+        {"3: resumes with -1000, one step of 1", 3, 5.0, -2, 1.0},
+        {"4: resets the budget, resumes the same way", 4, 5.0, -2, 1.0},
+        {"5 with abserr > 0: the same", 5, 5.0, -2, 1.0},
+        {"-2: single-step mode", -2, 5.0, -2, 1.0},
+        {"2 on its own target: refused, no 3 came before", 2, 0.0, 8, 0.0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        yp_[0] = yp_[1] = yp_[2] = yp_[3] = 1.0;  // the caller's derivative, used as it is
+        EXPECT_EQ(call(c.flag, c.target), c.expected) << c.what;
+        EXPECT_EQ(t_, c.reached) << c.what;
+        if (c.expected != 8) {
+            EXPECT_EQ(callTimes.front(), 0.25)
+                << c.what << ": the first evaluation is a stage of h = 1";
+            EXPECT_EQ(y_[0], 1.0 + c.reached) << c.what;
+        }
+    }
 }
 
 TEST_F(DriverTest, InvalidInputAnswersEightAndChangesNothing) {
@@ -217,35 +231,31 @@ TEST_F(DriverTest, InvalidInputAnswersEightAndChangesNothing) {
         int32_t n;
         double relerr, abserr;
         int32_t flag;
-        bool noModel;
     } cases[] = {
-        {"n 0", 0, 1e-6, 1e-6, 1, false},
-        {"n -1", -1, 1e-6, 1e-6, 1, false},
-        {"n 3, fewer than the model writes", 3, 1e-6, 1e-6, 1, false},
-        {"n 1", 1, 1e-6, 1e-6, 2, false},
-        {"negative relerr", 4, -1e-9, 1e-6, 1, false},
-        {"negative abserr", 4, 1e-6, -1e-9, 1, false},
-        {"flag 0", 4, 1e-6, 1e-6, 0, false},
-        {"flag 9", 4, 1e-6, 1e-6, 9, false},
-        {"flag -3", 4, 1e-6, 1e-6, -3, false},
-        {"flag INT_MIN", 4, 1e-6, 1e-6, INT_MIN, false},
-        {"flag INT_MAX", 4, 1e-6, 1e-6, INT_MAX, false},
-        {"no model selected", 4, 1e-6, 1e-6, 1, true},
+        {"n 0", 0, 1e-6, 1e-6, 1},
+        {"n -1", -1, 1e-6, 1e-6, 1},
+        {"n 3, fewer than the model writes", 3, 1e-6, 1e-6, 1},
+        {"n 1", 1, 1e-6, 1e-6, 2},
+        {"negative relerr", 4, -1e-9, 1e-6, 1},
+        {"negative abserr", 4, 1e-6, -1e-9, 1},
+        {"flag 0", 4, 1e-6, 1e-6, 0},
+        {"flag 9", 4, 1e-6, 1e-6, 9},
+        {"flag -3", 4, 1e-6, 1e-6, -3},
+        {"flag INT_MIN", 4, 1e-6, 1e-6, INT_MIN},
+        {"flag INT_MAX", 4, 1e-6, 1e-6, INT_MAX},
     };
     for (bool running : {false, true}) {
         for (const auto& c : cases) {
             SetUp();
             if (running) {
-                ASSERT_EQ(call(1, 1.0), 2);
+                ASSERT_EQ(call(SKELVANE_FLAG_START, 1.0), SKELVANE_FLAG_REACHED);
             }
             n_ = c.n;
             relerr_ = c.relerr;
             abserr_ = c.abserr;
-            if (c.noModel) {
-                simState.rhsDouble = nullptr;
-            }
             const Snapshot before = snapshot();
-            EXPECT_EQ(call(c.flag, t_ + 1.0), 8) << c.what << (running ? ", running" : "");
+            EXPECT_EQ(call(c.flag, t_ + 1.0), SKELVANE_FLAG_INVALID)
+                << c.what << (running ? ", running" : "");
             expectUnchangedSince(before, c.what);
         }
     }
@@ -273,7 +283,11 @@ TEST_F(DriverTest, NonFiniteInputAnswersEightAndChangesNothing) {
         {"y[1] +inf", [&](double&) { y_[1] = inf; }},
         {"y[2] -inf", [&](double&) { y_[2] = -inf; }},
         {"y[3] NaN", [&](double&) { y_[3] = nan; }},
-        {"y[5] NaN with n = 6", [&](double&) { n_ = 6; y_[5] = nan; }},
+        {"y[5] NaN with n = 6",
+         [&](double&) {
+             n_ = 6;
+             y_[5] = nan;
+         }},
     };
     for (bool running : {false, true}) {
         for (int32_t flag : {1, 2, 4}) {
@@ -283,12 +297,12 @@ TEST_F(DriverTest, NonFiniteInputAnswersEightAndChangesNothing) {
             for (const Case& c : cases) {
                 SetUp();
                 if (running) {
-                    ASSERT_EQ(call(1, 1.0), 2);
+                    ASSERT_EQ(call(SKELVANE_FLAG_START, 1.0), SKELVANE_FLAG_REACHED);
                 }
                 double target = t_ + 1.0;
                 c.spoil(target);
                 const Snapshot before = snapshot();
-                EXPECT_EQ(call(flag, target), 8) << c.what << ", flag " << flag;
+                EXPECT_EQ(call(flag, target), SKELVANE_FLAG_INVALID) << c.what << ", flag " << flag;
                 expectUnchangedSince(before, c.what);
             }
         }
@@ -296,7 +310,7 @@ TEST_F(DriverTest, NonFiniteInputAnswersEightAndChangesNothing) {
     // Entries past n are not the caller's: they may hold anything.
     SetUp();
     y_[4] = nan;
-    EXPECT_EQ(call(1, 1.0), 2);
+    EXPECT_EQ(call(SKELVANE_FLAG_START, 1.0), SKELVANE_FLAG_REACHED);
 }
 
 TEST_F(DriverTest, ProtocolViolationsAnswerEightAndChangeNothing) {
@@ -318,13 +332,14 @@ TEST_F(DriverTest, ProtocolViolationsAnswerEightAndChangeNothing) {
     };
     for (const auto& c : cases) {
         SetUp();
-        ASSERT_EQ(call(1, 1.0), 2);
+        ASSERT_EQ(call(SKELVANE_FLAG_START, 1.0), SKELVANE_FLAG_REACHED);
         abserr_ = c.abserr;
         const Snapshot before = snapshot();
-        EXPECT_EQ(call(c.flag, t_ + c.interval), 8) << c.what;
+        EXPECT_EQ(call(c.flag, t_ + c.interval), SKELVANE_FLAG_INVALID) << c.what;
         expectUnchangedSince(before, c.what);
         abserr_ = 1e-6;
-        EXPECT_EQ(call(2, t_ + 1.0), 2) << "a valid flag continues after " << c.what;
+        EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, t_ + 1.0), SKELVANE_FLAG_REACHED)
+            << "a valid flag continues after " << c.what;
     }
 }
 
@@ -347,7 +362,7 @@ TEST_F(DriverTest, RelerrBelowTheFloorIsRaisedWithoutIntegrating) {
         relerr_ = c.relerr;
         abserr_ = 1e-9;
         const Snapshot before = snapshot();
-        const int32_t r = call(1, 1.0);
+        const int32_t r = call(SKELVANE_FLAG_START, 1.0);
         if (!c.raised) {
             EXPECT_EQ(r, 2) << c.relerr;
             EXPECT_EQ(relerr_, c.relerr);
@@ -358,11 +373,11 @@ TEST_F(DriverTest, RelerrBelowTheFloorIsRaisedWithoutIntegrating) {
         EXPECT_TRUE(sameBits(t_, before.t));
         EXPECT_EQ(std::vector<double>(y_, y_ + 8), before.y);
         EXPECT_EQ(callTimes.size(), 0u) << "nothing evaluated";
-        EXPECT_EQ(r8SavedState.lastOutcome, 3);
-        EXPECT_EQ(r8SavedState.resumeFlag, 1);
-        EXPECT_TRUE(sameBits(r8SavedState.savedRelerr, c.relerr)) << "taken before the raise";
-        EXPECT_EQ(r8SavedState.savedAbserr, 1e-9);
-        EXPECT_EQ(r8SavedState.startStage, -1000) << "the start itself was not made";
+        EXPECT_EQ(saved_.lastOutcome, 3);
+        EXPECT_EQ(saved_.resumeFlag, 1);
+        EXPECT_TRUE(sameBits(saved_.savedRelerr, c.relerr)) << "taken before the raise";
+        EXPECT_EQ(saved_.savedAbserr, 1e-9);
+        EXPECT_EQ(saved_.startStage, -1000) << "the start itself was not made";
     }
 }
 
@@ -375,42 +390,44 @@ TEST_F(DriverTest, AfterThreeTheInterruptedStartIsRedone) {
     for (const auto& c : cases) {
         SetUp();
         relerr_ = 0.0;
-        ASSERT_EQ(call(c.start, 10.0), 3);
+        ASSERT_EQ(call(c.start, 10.0), SKELVANE_FLAG_RELERR_RAISED);
         yp_[0] = 99.0;  // stale: a redone start evaluates it afresh
         EXPECT_EQ(call(c.resumeWith, 10.0), c.expected)
             << "start " << c.start << ", resumed with " << c.resumeWith;
         ASSERT_FALSE(callTimes.empty());
         EXPECT_EQ(callTimes[0], 0.0) << "the start evaluates the model at t";
-        EXPECT_EQ(r8SavedState.startStage, 1);
-        EXPECT_EQ(r8SavedState.resumeFlag, c.start < 0 ? -2 : 2);
-        EXPECT_EQ(r8SavedState.lastOutcome, 0);
+        EXPECT_EQ(saved_.startStage, 1);
+        EXPECT_EQ(saved_.resumeFlag, c.start < 0 ? -2 : 2);
+        EXPECT_EQ(saved_.lastOutcome, 0);
         EXPECT_EQ(yp_[0], 1.0);
     }
 }
 
 TEST_F(DriverTest, AfterThreeOnAContinuationTheIntegrationSimplyGoesOn) {
-    ASSERT_EQ(call(1, 1.0), 2);
-    const int32_t evaluationsSoFar = r8SavedState.evalCount;
-    const double stepSoFar = r8SavedState.stepSize;
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 1.0), SKELVANE_FLAG_REACHED);
+    const int32_t evaluationsSoFar = saved_.evalCount;
+    const double stepSoFar = saved_.stepSize;
     relerr_ = 0.0;
-    ASSERT_EQ(call(2, 2.0), 3);
-    EXPECT_EQ(r8SavedState.evalCount, evaluationsSoFar);
-    EXPECT_EQ(r8SavedState.stepSize, stepSoFar);
+    ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE, 2.0), SKELVANE_FLAG_RELERR_RAISED);
+    EXPECT_EQ(saved_.evalCount, evaluationsSoFar);
+    EXPECT_EQ(saved_.stepSize, stepSoFar);
     const std::size_t firstCall = callTimes.size();
-    EXPECT_EQ(call(3, 2.0), 2);
+    EXPECT_EQ(call(SKELVANE_FLAG_RELERR_RAISED, 2.0), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(t_, 2.0);
     EXPECT_GT(callTimes.at(firstCall), 1.0) << "no start: the first evaluation is a stage";
-    EXPECT_EQ(r8SavedState.resumeFlag, 2);
-    EXPECT_EQ(r8SavedState.evalCount,
+    EXPECT_EQ(saved_.resumeFlag, 2);
+    EXPECT_EQ(saved_.evalCount,
               evaluationsSoFar + static_cast<int32_t>(callTimes.size() - firstCall));
 }
 
 TEST_F(DriverTest, OnItsOwnTargetAContinuationIsAcceptedOnlyAfterThree) {
     relerr_ = 0.0;
-    ASSERT_EQ(call(1, 0.0), 3);
-    EXPECT_EQ(call(2, 0.0), 2) << "after a 3, t = T passes and the start is redone";
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 0.0), SKELVANE_FLAG_RELERR_RAISED);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 0.0), SKELVANE_FLAG_REACHED)
+        << "after a 3, t = T passes and the start is redone";
     EXPECT_EQ(callTimes.size(), 1u);
-    EXPECT_EQ(call(2, 0.0), 8) << "otherwise t = T is invalid";
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 0.0), SKELVANE_FLAG_INVALID)
+        << "otherwise t = T is invalid";
 }
 
 // ---- Starts ------------------------------------------------------------------------------------
@@ -419,22 +436,22 @@ TEST_F(DriverTest, AStartOnItsOwnTargetOnlyEvaluatesAndTheNextCallChoosesTheStep
     for (int32_t start : {1, -1}) {
         SetUp();
         setState(1, 2, 3, 4);
-        EXPECT_EQ(call(start, 0.0), 2);
+        EXPECT_EQ(call(start, 0.0), SKELVANE_FLAG_REACHED);
         EXPECT_EQ(callTimes.size(), 1u);
         EXPECT_EQ(t_, 0.0);
         EXPECT_EQ(yp_[2], 1.0);
-        EXPECT_EQ(r8SavedState.startStage, 0);
-        EXPECT_EQ(r8SavedState.crowdedCount, 0);
-        EXPECT_EQ(r8SavedState.evalCount, 1);
-        EXPECT_EQ(r8SavedState.resumeFlag, start);
+        EXPECT_EQ(saved_.startStage, 0);
+        EXPECT_EQ(saved_.crowdedCount, 0);
+        EXPECT_EQ(saved_.evalCount, 1);
+        EXPECT_EQ(saved_.resumeFlag, start);
 
         // The continuation resumes with the start's mode and chooses the initial step; it
         // does not start again.
-        const int32_t r = call(2, 10.0);
+        const int32_t r = call(SKELVANE_FLAG_CONTINUE, 10.0);
         EXPECT_EQ(r, start < 0 ? -2 : 2) << "start " << start;
         EXPECT_GT(callTimes.at(1), 0.0) << "no second start evaluation";
-        EXPECT_EQ(r8SavedState.startStage, 1);
-        EXPECT_EQ(r8SavedState.resumeFlag, start < 0 ? -2 : 2);
+        EXPECT_EQ(saved_.startStage, 1);
+        EXPECT_EQ(saved_.resumeFlag, start < 0 ? -2 : 2);
     }
 }
 
@@ -521,23 +538,23 @@ TEST_F(DriverTest, InitialStepSizeFollowsTheTolerancesAndTheDerivatives) {
             ASSERT_GE(callTimes.size(), 6u) << c.what;
             EXPECT_DOUBLE_EQ(callTimes[4] - c.t0, c.expectedH) << c.what;
             EXPECT_EQ(callTimes[4], c.t0 + c.expectedH) << c.what;
-            EXPECT_EQ(r8SavedState.resumeFlag, start < 0 ? -2 : 2) << c.what;
+            EXPECT_EQ(saved_.resumeFlag, start < 0 ? -2 : 2) << c.what;
         }
     }
 }
 
 TEST_F(DriverTest, TheCarriedStepTakesTheDirectionOfTheNextInterval) {
     installedModel = constant(1, -2, 0.5, 4);
-    ASSERT_EQ(call(1, 4.0), 2);
-    ASSERT_GT(r8SavedState.stepSize, 0.0);
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 4.0), SKELVANE_FLAG_REACHED);
+    ASSERT_GT(saved_.stepSize, 0.0);
     const std::size_t firstCall = callTimes.size();
-    EXPECT_EQ(call(2, 1.0), 2);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 1.0), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(t_, 1.0);
     for (std::size_t i = firstCall; i < callTimes.size(); ++i) {
         EXPECT_LT(callTimes[i], 4.0);
         EXPECT_GE(callTimes[i], 1.0);
     }
-    EXPECT_LT(r8SavedState.stepSize, 0.0);
+    EXPECT_LT(saved_.stepSize, 0.0);
     // y' is constant: y(1) = y(0) + d, whatever path the steps took.
     EXPECT_DOUBLE_EQ(y_[1], 1.0 - 2.0);
     EXPECT_DOUBLE_EQ(y_[3], 1.0 + 4.0);
@@ -562,7 +579,7 @@ TEST_F(DriverTest, TheIntervalEndIsReachedByLandingOrBySplittingTheRemainder) {
     for (const auto& c : cases) {
         SetUp();
         primeRunning(1.0);
-        EXPECT_EQ(call(2, c.target), 2) << c.target;
+        EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, c.target), SKELVANE_FLAG_REACHED) << c.target;
         EXPECT_EQ(t_, c.target);
         // After each accepted step the model is evaluated at the new t: every sixth call.
         std::vector<double> ends;
@@ -578,7 +595,7 @@ TEST_F(DriverTest, ReachingTheTargetSetsTheTimeToItExactly) {
     t_ = 0.7;
     primeRunning(4.0);
     ASSERT_NE(0.7 + (2.9 - 0.7), 2.9) << "t + dt must miss T for this case";
-    EXPECT_EQ(call(2, 2.9), 2);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 2.9), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(callTimes.size(), 6u) << "one step of dt";
     EXPECT_TRUE(sameBits(t_, 2.9));
 }
@@ -592,7 +609,8 @@ TEST_F(DriverTest, ARejectedStepShrinksByTheSafetyFactorOrByAtMostTen) {
         abserr_ = 0.0;
         installedModel = quartic(quarticCoefficientFor(q, relerr));
         primeRunning(1.0, -2);
-        ASSERT_EQ(call(-2, 100.0), -2) << double(q);
+        ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE_STEPWISE, 100.0), SKELVANE_FLAG_STEP_TAKEN)
+            << double(q);
         ASSERT_GE(callTimes.size(), 10u);
         EXPECT_EQ(fourthStageTime(0, 0), 1.0);
         const double h2 = fourthStageTime(0, 1);
@@ -614,17 +632,17 @@ TEST_F(DriverTest, AnAcceptedStepGrowsByTheSafetyFactorOrByAtMostFive) {
         abserr_ = 0.0;
         installedModel = quartic(quarticCoefficientFor(q, relerr));
         primeRunning(1.0, -2);
-        ASSERT_EQ(call(-2, 100.0), -2) << double(q);
+        ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE_STEPWISE, 100.0), SKELVANE_FLAG_STEP_TAKEN)
+            << double(q);
         EXPECT_EQ(callTimes.size(), 6u) << "one attempt, accepted";
         EXPECT_EQ(t_, 1.0);
         if (q <= 0.0001889568L) {
-            EXPECT_EQ(r8SavedState.stepSize, 5.0) << "q " << double(q);
+            EXPECT_EQ(saved_.stepSize, 5.0) << "q " << double(q);
         } else {
-            EXPECT_NEAR(r8SavedState.stepSize, double(0.9L / std::pow(q, 0.2L)), 1e-12)
+            EXPECT_NEAR(saved_.stepSize, double(0.9L / std::pow(q, 0.2L)), 1e-12)
                 << "q " << double(q);
         }
     }
-    EXPECT_NEAR(double(quarticQ(quarticCoefficientFor(0.25L, 1e-10L), 1, 1e-10L)), 0.25, 1e-12);
 }
 
 TEST_F(DriverTest, AStepThatNeededARetryIsNeverFollowedByALargerOne) {
@@ -640,10 +658,10 @@ TEST_F(DriverTest, AStepThatNeededARetryIsNeverFollowedByALargerOne) {
     };
     primeRunning(1.0, -2);
     yp_[0] = 0.0;
-    ASSERT_EQ(call(-2, 100.0), -2);
+    ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE_STEPWISE, 100.0), SKELVANE_FLAG_STEP_TAKEN);
     EXPECT_EQ(callTimes.size(), 11u) << "one rejected and one accepted attempt";
     EXPECT_EQ(t_, 0.1);
-    EXPECT_EQ(r8SavedState.stepSize, 0.1) << "growth is capped at 1 after a rejection";
+    EXPECT_EQ(saved_.stepSize, 0.1) << "growth is capped at 1 after a rejection";
 }
 
 TEST_F(DriverTest, TooSmallAStepGivesSixAndLeavesTheLastAcceptedStep) {
@@ -653,17 +671,17 @@ TEST_F(DriverTest, TooSmallAStepGivesSixAndLeavesTheLastAcceptedStep) {
     primeRunning(1e-3);
     callTimes.clear();
     const Snapshot before = snapshot();
-    EXPECT_EQ(call(2, 2.0), 6);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 2.0), SKELVANE_FLAG_ACCURACY_UNREACHABLE);
     const double hmin = 26 * kEps * 1.0;
     int attempts = 0;
     for (double h = 1e-3; !(h < hmin); h = 0.1 * h) {
         ++attempts;
     }
     EXPECT_EQ(callTimes.size(), std::size_t(5 * attempts)) << "every attempt rejected";
-    EXPECT_EQ(r8SavedState.lastOutcome, 6);
-    EXPECT_LT(r8SavedState.stepSize, hmin);
-    EXPECT_GE(r8SavedState.stepSize * 10.5, hmin);
-    EXPECT_EQ(r8SavedState.evalCount, 5 * attempts);
+    EXPECT_EQ(saved_.lastOutcome, 6);
+    EXPECT_LT(saved_.stepSize, hmin);
+    EXPECT_GE(saved_.stepSize * 10.5, hmin);
+    EXPECT_EQ(saved_.evalCount, 5 * attempts);
     EXPECT_TRUE(sameBits(t_, before.t));
     EXPECT_EQ(std::vector<double>(y_, y_ + 8), before.y);
     EXPECT_EQ(std::vector<double>(yp_, yp_ + 8), before.yp);
@@ -696,9 +714,9 @@ TEST_F(DriverTest, ANanErrorEstimateEndsTheCallWithSixAtOnce) {
             }
         };
         const double lastGood = t_;
-        const int32_t r = call(1, t_ + 1.0);
+        const int32_t r = call(SKELVANE_FLAG_START, t_ + 1.0);
         EXPECT_EQ(r, 6) << c.what;
-        EXPECT_EQ(r8SavedState.lastOutcome, 6) << c.what;
+        EXPECT_EQ(saved_.lastOutcome, 6) << c.what;
         EXPECT_LE(callTimes.size(), 40u) << c.what << ": the call gave up at once";
         for (int k = 0; k < 4; ++k) {
             EXPECT_TRUE(std::isfinite(y_[k])) << c.what << ": y is the last accepted step's";
@@ -712,10 +730,10 @@ TEST_F(DriverTest, ANanErrorEstimateEndsTheCallWithSixAtOnce) {
 }
 
 TEST_F(DriverTest, ANanDerivativeHandedToAContinuingCallGivesSixAndKeepsTheState) {
-    ASSERT_EQ(call(1, 1.0), 2);
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 1.0), SKELVANE_FLAG_REACHED);
     yp_[2] = std::nan("");
     const Snapshot before = snapshot();
-    EXPECT_EQ(call(2, 2.0), 6);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 2.0), SKELVANE_FLAG_ACCURACY_UNREACHABLE);
     EXPECT_EQ(callTimes.size() - before.calls, 5u) << "one attempt, then nothing";
     EXPECT_TRUE(sameBits(t_, before.t));
     EXPECT_EQ(std::vector<double>(y_, y_ + 8), before.y);
@@ -729,10 +747,10 @@ TEST_F(DriverTest, AReducedStepEqualToTheSmallestIsRetried) {
     installedModel = noise();
     primeRunning(10 * hmin);
     callTimes.clear();
-    EXPECT_EQ(call(2, 2.0), 6);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 2.0), SKELVANE_FLAG_ACCURACY_UNREACHABLE);
     ASSERT_EQ(callTimes.size(), 10u) << "the attempt at exactly hmin was made";
     EXPECT_EQ(fourthStageTime(0, 1), 1.0 + hmin);
-    EXPECT_EQ(r8SavedState.stepSize, 0.1 * hmin);
+    EXPECT_EQ(saved_.stepSize, 0.1 * hmin);
 }
 
 TEST_F(DriverTest, ContinuingAfterSixNeedsARaisedToleranceOrAnExplicitResume) {
@@ -752,7 +770,7 @@ TEST_F(DriverTest, ContinuingAfterSixNeedsARaisedToleranceOrAnExplicitResume) {
         relerr_ = 1e-10;
         primeRunning(1e-3);  // yp from the constant model, which the continuation uses again
         installedModel = noise();
-        ASSERT_EQ(call(2, 2.0), 6);
+        ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE, 2.0), SKELVANE_FLAG_ACCURACY_UNREACHABLE);
         installedModel = constant(1, 1, 1, 1);
         relerr_ *= c.relerrFactor;
         abserr_ *= c.abserrFactor;
@@ -764,7 +782,7 @@ TEST_F(DriverTest, ContinuingAfterSixNeedsARaisedToleranceOrAnExplicitResume) {
             expectUnchangedSince(before, "refused continuation after a 6");
         } else {
             EXPECT_GT(t_, 1.0);
-            EXPECT_EQ(r8SavedState.lastOutcome, 0);
+            EXPECT_EQ(saved_.lastOutcome, 0);
         }
     }
 }
@@ -797,7 +815,7 @@ TEST_F(DriverTest, AnIntervalBelowTheSmallestStepIsOneEulerStep) {
         callTimes.clear();
         const double target = t0 + c.dt;
         ASSERT_EQ(target - t0, c.dt) << "the target must be exact";
-        EXPECT_EQ(call(c.flag, target), 2) << c.dt;
+        EXPECT_EQ(call(c.flag, target), SKELVANE_FLAG_REACHED) << c.dt;
         EXPECT_TRUE(sameBits(t_, target));
         if (!c.euler) {
             EXPECT_EQ(callTimes.size(), 6u) << "an ordinary step";
@@ -806,7 +824,7 @@ TEST_F(DriverTest, AnIntervalBelowTheSmallestStepIsOneEulerStep) {
         const std::size_t expectedCalls = c.flag == 1 ? 2 : 1;
         ASSERT_EQ(callTimes.size(), expectedCalls) << c.dt;
         EXPECT_EQ(callTimes.back(), target) << "the derivative belongs to T";
-        EXPECT_EQ(r8SavedState.evalCount, c.flag == 1 ? 2 : 11);
+        EXPECT_EQ(saved_.evalCount, c.flag == 1 ? 2 : 11);
         const double d[4] = {1, -2, 0.5, 4};
         for (int k = 0; k < 4; ++k) {
             EXPECT_EQ(y_[k], double(k + 1) + c.dt * d[k]) << k;  // exact: dyadic values
@@ -816,16 +834,19 @@ TEST_F(DriverTest, AnIntervalBelowTheSmallestStepIsOneEulerStep) {
 
 TEST_F(DriverTest, TheHundredthCrowdedCallAnswersSevenWithoutIntegrating) {
     const double dt = 1.0 / 64;
-    ASSERT_EQ(call(1, dt), 2);  // the step is dt, so this call is not crowded
-    EXPECT_EQ(r8SavedState.crowdedCount, 0);
+    ASSERT_EQ(call(SKELVANE_FLAG_START, dt),
+              SKELVANE_FLAG_REACHED);  // the step is dt, so this call is not crowded
+    EXPECT_EQ(saved_.crowdedCount, 0);
     for (int round = 0; round < 2; ++round) {
         for (int crowded = 1; crowded < 100; ++crowded) {
-            ASSERT_EQ(call(2, t_ + dt), 2) << "crowded call " << crowded;
-            EXPECT_EQ(r8SavedState.crowdedCount, crowded);
+            ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE, t_ + dt), SKELVANE_FLAG_REACHED)
+                << "crowded call " << crowded;
+            EXPECT_EQ(saved_.crowdedCount, crowded);
         }
         const Snapshot before = snapshot();
-        EXPECT_EQ(call(2, t_ + dt), 7) << "round " << round;
-        EXPECT_EQ(r8SavedState.crowdedCount, 0);
+        EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, t_ + dt), SKELVANE_FLAG_CROWDED)
+            << "round " << round;
+        EXPECT_EQ(saved_.crowdedCount, 0);
         EXPECT_TRUE(sameBits(t_, before.t));
         EXPECT_EQ(std::vector<double>(y_, y_ + 8), before.y);
         EXPECT_EQ(callTimes.size(), before.calls) << "nothing integrated";
@@ -834,24 +855,24 @@ TEST_F(DriverTest, TheHundredthCrowdedCallAnswersSevenWithoutIntegrating) {
 
 TEST_F(DriverTest, CrowdedCallsNeedNotBeConsecutive) {
     const double dt = 1.0 / 64;
-    ASSERT_EQ(call(1, dt), 2);
+    ASSERT_EQ(call(SKELVANE_FLAG_START, dt), SKELVANE_FLAG_REACHED);
     for (int crowded = 1; crowded < 100; ++crowded) {
-        ASSERT_EQ(call(2, t_ + dt), 2);
-        ASSERT_EQ(r8SavedState.crowdedCount, crowded);
+        ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE, t_ + dt), SKELVANE_FLAG_REACHED);
+        ASSERT_EQ(saved_.crowdedCount, crowded);
         // A roomy interval in between: not crowded, and it resets nothing.
-        ASSERT_LT(std::fabs(r8SavedState.stepSize), 2.0);
-        ASSERT_EQ(call(2, t_ + 1.0), 2);
-        ASSERT_EQ(r8SavedState.crowdedCount, crowded);
+        ASSERT_LT(std::fabs(saved_.stepSize), 2.0);
+        ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE, t_ + 1.0), SKELVANE_FLAG_REACHED);
+        ASSERT_EQ(saved_.crowdedCount, crowded);
     }
-    EXPECT_EQ(call(2, t_ + dt), 7);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, t_ + dt), SKELVANE_FLAG_CROWDED);
 }
 
 TEST_F(DriverTest, ACrowdedCountThatStandsAtTheLimitAnswersSevenEvenOnARoomyInterval) {
     primeRunning(1.0);
-    r8SavedState.crowdedCount = 100;
+    saved_.crowdedCount = 100;
     callTimes.clear();
-    EXPECT_EQ(call(2, 1000.0), 7);
-    EXPECT_EQ(r8SavedState.crowdedCount, 0);
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 1000.0), SKELVANE_FLAG_CROWDED);
+    EXPECT_EQ(saved_.crowdedCount, 0);
     EXPECT_EQ(callTimes.size(), 0u);
 }
 
@@ -870,9 +891,9 @@ TEST_F(DriverTest, TheBudgetIsTestedOnlyBeforeAnAttempt) {
         SetUp();
         primeRunning(0.125, 2, c.primed);
         callTimes.clear();
-        EXPECT_EQ(call(2, 1000.0), 4) << c.primed;
-        EXPECT_EQ(r8SavedState.evalCount, c.expectedCount) << c.primed;
-        EXPECT_EQ(r8SavedState.lastOutcome, 4);
+        EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 1000.0), SKELVANE_FLAG_BUDGET_USED) << c.primed;
+        EXPECT_EQ(saved_.evalCount, c.expectedCount) << c.primed;
+        EXPECT_EQ(saved_.lastOutcome, 4);
         EXPECT_EQ(callTimes.size(), std::size_t(6 * c.steps));
         const double reached[] = {0.0, 0.125, 0.125 + 0.625};
         EXPECT_EQ(t_, reached[c.steps]) << "t belongs to the last accepted step";
@@ -884,10 +905,10 @@ TEST_F(DriverTest, TheBudgetCountsEveryEvaluationAndIsResetToContinue) {
     setState(1, 1, 0, 0);
     relerr_ = 1e-11;
     abserr_ = 1e-11;
-    ASSERT_EQ(call(1, 1000.0), 4);
-    EXPECT_EQ(r8SavedState.evalCount, int32_t(callTimes.size())) << "a start counts 1";
-    EXPECT_GT(r8SavedState.evalCount, 3000);
-    EXPECT_LE(r8SavedState.evalCount, 3006);
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 1000.0), SKELVANE_FLAG_BUDGET_USED);
+    EXPECT_EQ(saved_.evalCount, int32_t(callTimes.size())) << "a start counts 1";
+    EXPECT_GT(saved_.evalCount, 3000);
+    EXPECT_LE(saved_.evalCount, 3006);
     ASSERT_GT(t_, 0.0);
     ASSERT_LT(t_, 1000.0);
     // t, y and yp belong to the last accepted step.
@@ -903,7 +924,7 @@ TEST_F(DriverTest, TheBudgetCountsEveryEvaluationAndIsResetToContinue) {
     for (const auto& r : resumes) {
         const std::size_t firstCall = callTimes.size();
         EXPECT_EQ(call(r.flag, 1000.0), r.expected) << "flag " << r.flag;
-        EXPECT_EQ(r8SavedState.evalCount, int32_t(callTimes.size() - firstCall))
+        EXPECT_EQ(saved_.evalCount, int32_t(callTimes.size() - firstCall))
             << "flag " << r.flag << " reset the budget";
     }
 }
@@ -916,15 +937,17 @@ TEST_F(DriverTest, AZeroComponentWithoutAbsoluteToleranceGivesFive) {
         setState(0, 0, 0, 0);
         installedModel = constant(0, 0, 0, 0);
         abserr_ = 0.0;
-        EXPECT_EQ(call(start, 1.0), 5);
+        EXPECT_EQ(call(start, 1.0), SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE);
         EXPECT_EQ(t_, 0.0);
         EXPECT_EQ(callTimes.size(), 6u) << "the start and one abandoned attempt";
-        EXPECT_EQ(r8SavedState.lastOutcome, 0) << "5 leaves it 0";
-        EXPECT_EQ(r8SavedState.evalCount, 6);
+        EXPECT_EQ(saved_.lastOutcome, 0) << "5 leaves it 0";
+        EXPECT_EQ(saved_.evalCount, 6);
 
-        EXPECT_EQ(call(5, 1.0), 8) << "5 needs abserr > 0";
+        EXPECT_EQ(call(SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE, 1.0), SKELVANE_FLAG_INVALID)
+            << "5 needs abserr > 0";
         abserr_ = 1e-6;
-        EXPECT_EQ(call(5, 1.0), start < 0 ? -2 : 2) << "resumes with the saved mode";
+        EXPECT_EQ(call(SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE, 1.0), start < 0 ? -2 : 2)
+            << "resumes with the saved mode";
         EXPECT_GT(t_, 0.0);
     }
 }
@@ -932,10 +955,11 @@ TEST_F(DriverTest, AZeroComponentWithoutAbsoluteToleranceGivesFive) {
 TEST_F(DriverTest, FlagFiveResumesTheSavedMode) {
     installedModel = decayAndRotation;
     setState(1, 1, 0, 0);
-    ASSERT_EQ(call(-1, 10.0), -2);
-    EXPECT_EQ(call(5, 10.0), -2) << "single-step mode carries on";
-    ASSERT_EQ(call(1, 20.0), 2);
-    EXPECT_EQ(call(5, 30.0), 2);
+    ASSERT_EQ(call(SKELVANE_FLAG_START_STEPWISE, 10.0), SKELVANE_FLAG_STEP_TAKEN);
+    EXPECT_EQ(call(SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE, 10.0), SKELVANE_FLAG_STEP_TAKEN)
+        << "single-step mode carries on";
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 20.0), SKELVANE_FLAG_REACHED);
+    EXPECT_EQ(call(SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE, 30.0), SKELVANE_FLAG_REACHED);
 }
 
 // ---- Single-step mode --------------------------------------------------------------------------
@@ -945,7 +969,7 @@ TEST_F(DriverTest, SingleStepModeTakesOneStepPerCallAndEndsWithTwo) {
     setState(1, 1, 0, 0);
     relerr_ = 1e-9;
     abserr_ = 1e-9;
-    int32_t r = call(-1, 1.0);
+    int32_t r = call(SKELVANE_FLAG_START_STEPWISE, 1.0);
     int calls = 1;
     double previous = 0.0;
     while (r == -2 && calls < 1000) {
@@ -953,7 +977,7 @@ TEST_F(DriverTest, SingleStepModeTakesOneStepPerCallAndEndsWithTwo) {
         EXPECT_LT(t_, 1.0);
         previous = t_;
         const std::size_t firstCall = callTimes.size();
-        r = call(-2, 1.0);
+        r = call(SKELVANE_FLAG_CONTINUE_STEPWISE, 1.0);
         const std::size_t used = callTimes.size() - firstCall;
         EXPECT_EQ(used % 5, 1u) << "whole attempts and one evaluation after the accepted step";
         ++calls;
@@ -961,10 +985,12 @@ TEST_F(DriverTest, SingleStepModeTakesOneStepPerCallAndEndsWithTwo) {
     EXPECT_EQ(r, 2);
     EXPECT_EQ(t_, 1.0);
     EXPECT_GT(calls, 3);
-    EXPECT_EQ(r8SavedState.resumeFlag, -2);
+    EXPECT_EQ(saved_.resumeFlag, -2);
 
-    EXPECT_EQ(call(-2, 2.0), -2) << "passing -2 again stays in single-step mode";
-    EXPECT_EQ(call(2, 2.0), 2) << "passing 2 goes back to interval mode";
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE_STEPWISE, 2.0), SKELVANE_FLAG_STEP_TAKEN)
+        << "passing -2 again stays in single-step mode";
+    EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, 2.0), SKELVANE_FLAG_REACHED)
+        << "passing 2 goes back to interval mode";
     EXPECT_EQ(t_, 2.0);
 }
 
@@ -978,8 +1004,8 @@ TEST_F(DriverTest, EntriesPastTheFourthGetAZeroDerivativeAndStayConstant) {
     y_[5] = -7.5;
     yp_[4] = 99.0;
     yp_[5] = 99.0;
-    ASSERT_EQ(call(1, 5.0), 2);
-    ASSERT_EQ(call(2, 10.0), 2);
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 5.0), SKELVANE_FLAG_REACHED);
+    ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE, 10.0), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(y_[4], 3.25);
     EXPECT_EQ(y_[5], -7.5);
     EXPECT_TRUE(sameBits(yp_[4], 0.0));
@@ -990,8 +1016,8 @@ TEST_F(DriverTest, EntriesPastTheFourthGetAZeroDerivativeAndStayConstant) {
     SetUp();
     installedModel = decayAndRotation;
     setState(1, 1, 0, 0);
-    ASSERT_EQ(call(1, 5.0), 2);
-    ASSERT_EQ(call(2, 10.0), 2);
+    ASSERT_EQ(call(SKELVANE_FLAG_START, 5.0), SKELVANE_FLAG_REACHED);
+    ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE, 10.0), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(std::vector<double>(y_, y_ + 4), withExtra);
 }
 
@@ -1009,7 +1035,7 @@ TEST_F(DriverTest, DecayAndRotationStayWithinTheSumOfTheLocalTolerances) {
     int32_t flag = 1;
     for (int i = 1; i <= 10; ++i) {
         const double target = twoPi * i / 10;
-        ASSERT_EQ(call(flag, target), 2);
+        ASSERT_EQ(call(flag, target), SKELVANE_FLAG_REACHED);
         flag = 2;
         const double steps = double(callTimes.size()) / 6;
         const double bound = steps * (relerr_ + abserr_);

@@ -20,12 +20,12 @@ bool sameBits(const float* a, const float* b, int n) {
 
 TEST_F(SkelvaneTest, ReadbackAfterInitialisationIsTimeZeroAndTheInitialValues) {
     api_.selectRHS(1, 4, ShotParams().asArray().data());
-    api_.setSolverFlag(5);
+    api_.setSolverFlag(SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE);
     std::vector<float> values(20);
     for (int i = 0; i < 20; ++i) {
         values[i] = 1.5f * static_cast<float>(i + 1);
     }
-    EXPECT_EQ(api_.initSimDouble(20, -6, values.data()), 1);
+    EXPECT_EQ(api_.initSimDouble(20, -6, values.data()), SKELVANE_FLAG_START);
     float t = -1.0f;
     std::vector<float> state(20, -1.0f);
     api_.getSimStateDouble(&t, state.data());
@@ -36,7 +36,7 @@ TEST_F(SkelvaneTest, ReadbackAfterInitialisationIsTimeZeroAndTheInitialValues) {
 TEST_F(SkelvaneTest, SelectRhsZeroesTheVectorsButKeepsTimeAndFlag) {
     startShot(ShotParams(), initialState(1, 10, 2, 10), -6);
     for (int frame = 0; frame < 30; ++frame) {
-        ASSERT_EQ(api_.advanceSimDouble(kFrame), 2);
+        ASSERT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED);
     }
     const Readback flown = readBack();
     ASSERT_GT(flown.t, 0.49f);
@@ -49,7 +49,7 @@ TEST_F(SkelvaneTest, SelectRhsZeroesTheVectorsButKeepsTimeAndFlag) {
     }
     // The flag is still 2: the next advance continues (a stored 8 or a start would differ) and
     // reaches its own t + dt.
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 2);
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED);
     EXPECT_FLOAT_EQ(readBack().t, flown.t + kFrame);
 }
 
@@ -57,13 +57,13 @@ TEST_F(SkelvaneTest, AnotherModelCodeKeepsTheEarlierSelection) {
     api_.selectRHS(1, 4, ShotParams().asArray().data());
     api_.selectRHS(0, 4, ShotParams().asArray().data());
     api_.initSimDouble(4, -6, initialState(0, 10, 0, 10).data());
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 2);
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED);
     EXPECT_GT(readBack().y[0], 0.0f);
 }
 
 TEST_F(SkelvaneTest, WithoutAModelAnAdvanceAnswersEightAndIntegratesNothing) {
     api_.selectRHS(0, 4, ShotParams().asArray().data());  // no model selected after load
-    EXPECT_EQ(api_.initSimDouble(4, -6, initialState(0, 10, 0, 10).data()), 1);
+    EXPECT_EQ(api_.initSimDouble(4, -6, initialState(0, 10, 0, 10).data()), SKELVANE_FLAG_START);
     std::filesystem::remove("op1.txt");
     api_.dump_u_dudt();  // the derivative evaluation was skipped: yp is still zero
     EXPECT_EQ(trace().find("dudt[1] = " + testsupport::printedNumber("0.000000e+00", 10)) !=
@@ -71,8 +71,8 @@ TEST_F(SkelvaneTest, WithoutAModelAnAdvanceAnswersEightAndIntegratesNothing) {
               true)
         << trace();
     for (int call = 0; call < 3; ++call) {
-        EXPECT_EQ(api_.advanceSimDouble(kFrame), 8);
-        api_.setSolverFlag(1);
+        EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_INVALID);
+        api_.setSolverFlag(SKELVANE_FLAG_START);
     }
     const Readback r = readBack();
     EXPECT_EQ(r.t, 0.0f);
@@ -83,12 +83,12 @@ TEST_F(SkelvaneTest, FewerEquationsThanTheModelWritesAreRefused) {
     for (int32_t count : {1, 2, 3}) {
         api_.selectRHS(1, count, ShotParams().asArray().data());
         api_.initSimDouble(count, -6, initialState(0, 10, 0, 10).data());
-        EXPECT_EQ(api_.advanceSimDouble(kFrame), 8) << count;
+        EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_INVALID) << count;
     }
     for (int32_t count : {0, -5, INT_MIN}) {
         api_.selectRHS(1, count, ShotParams().asArray().data());
         api_.initSimDouble(count, -6, initialState(0, 10, 0, 10).data());
-        EXPECT_EQ(api_.advanceSimDouble(kFrame), 8) << count;
+        EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_INVALID) << count;
         float t = -1.0f;
         float untouched = 42.0f;
         api_.getSimStateDouble(&t, &untouched);
@@ -120,25 +120,27 @@ TEST_F(SkelvaneTest, EquationCountsAboveTheCapacityAreClamped) {
     api_.selectRHS(1, 1000, ShotParams().asArray().data());
     api_.initSimDouble(1000, -6, initialState(0, 10, 0, 10).data());
     api_.setRKF_ICs(1000, many.data());  // only the first 100 entries exist
-    api_.setSolverFlag(1);
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 2);
+    api_.setSolverFlag(SKELVANE_FLAG_START);
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED);
     std::vector<float> state(1000, -1.0f);
     float t = 0.0f;
     api_.getSimStateDouble(&t, state.data());
     EXPECT_EQ(state[99], 1.0f);
     EXPECT_EQ(state[100], -1.0f) << "wrote past the 100 entries the simulation holds";
-    api_.dump_u_dudt();
+    api_.dump_u_dudt();  // 25 whole groups of four, nothing past entry 99
+    EXPECT_NE(trace().find("dudt[99] = "), std::string::npos) << trace();
+    EXPECT_EQ(trace().find("u[100]"), std::string::npos);
 }
 
 TEST_F(SkelvaneTest, NullPointersAreNeitherReadNorWritten) {
     api_.selectRHS(1, 4, ShotParams().asArray().data());
     api_.initSimDouble(4, -6, initialState(0, 10, 0, 10).data());
-    api_.selectRHS(1, 4, nullptr);      // keeps the parameters
-    api_.updateParams(nullptr);         // keeps them too
+    api_.selectRHS(1, 4, nullptr);       // keeps the parameters
+    api_.updateParams(nullptr);          // keeps them too
     api_.initSimDouble(4, -6, nullptr);  // keeps the (zeroed) state
     api_.setRKF_ICs(4, nullptr);
     api_.getSimStateDouble(nullptr, nullptr);
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 2);
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED);
     // Parameters survived: a body at rest falls with g = -9.81.
     EXPECT_LT(readBack().y[3], -0.15f);
     float t = -1.0f;
@@ -169,7 +171,7 @@ TEST_F(SkelvaneTest, StateLoadedBeforeTheFirstAdvanceIsTheStartingState) {
     params.density = 0.0f;
     startShot(params, initialState(0, 1, 0, 1), -6);
     api_.setRKF_ICs(4, initialState(0, 6, 0, 8).data());
-    ASSERT_EQ(api_.advanceSimDouble(0.5f), 2);
+    ASSERT_EQ(api_.advanceSimDouble(0.5f), SKELVANE_FLAG_REACHED);
     const Readback r = readBack();
     const double g = double(-9.81f);
     EXPECT_NEAR(r.y[0], 3.0, 1e-6);
@@ -182,47 +184,50 @@ TEST_F(SkelvaneTest, UpdateParamsTakesEffectAtTheNextEvaluation) {
     still.gravity = 0.0f;
     still.density = 0.0f;
     startShot(still, initialState(0, 0, 0, 0), -6);
-    ASSERT_EQ(api_.advanceSimDouble(kFrame), 2);
+    ASSERT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(readBack().y[3], 0.0f);
     ShotParams falling = still;
     falling.gravity = -10.0f;
     api_.updateParams(falling.asArray().data());
-    api_.setSolverFlag(1);  // restart, so the derivative is evaluated afresh
-    ASSERT_EQ(api_.advanceSimDouble(0.5f), 2);
+    api_.setSolverFlag(SKELVANE_FLAG_START);  // restart, so the derivative is evaluated afresh
+    ASSERT_EQ(api_.advanceSimDouble(0.5f), SKELVANE_FLAG_REACHED);
     EXPECT_NEAR(readBack().y[3], -5.0, 1e-5);
 }
 
 TEST_F(SkelvaneTest, FlagsOutsideTheProtocolAnswerEightAndChangeNothing) {
     for (int32_t flag : {0, 9, -3, 6, 7, 8, 100, INT_MIN, INT_MAX}) {
         startShot(ShotParams(), initialState(0, 10, 0, 10), -6);
-        ASSERT_EQ(api_.advanceSimDouble(kFrame), 2);
+        ASSERT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED);
         const Readback before = readBack();
         api_.setSolverFlag(flag);
-        EXPECT_EQ(api_.advanceSimDouble(kFrame), 8) << "flag " << flag;
-        EXPECT_EQ(api_.advanceSimDouble(kFrame), 8) << "the stored 8 repeats, flag " << flag;
+        EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_INVALID) << "flag " << flag;
+        EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_INVALID)
+            << "the stored 8 repeats, flag " << flag;
         const Readback after = readBack();
         EXPECT_EQ(after.t, before.t);
         EXPECT_TRUE(sameBits(after.y, before.y, 4)) << "flag " << flag;
-        api_.setSolverFlag(1);
-        EXPECT_EQ(api_.advanceSimDouble(kFrame), 2) << "restart after flag " << flag;
+        api_.setSolverFlag(SKELVANE_FLAG_START);
+        EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED)
+            << "restart after flag " << flag;
     }
 }
 
 TEST_F(SkelvaneTest, AZeroOrVanishingIntervalAnswersEight) {
     startShot(ShotParams(), initialState(0, 10, 0, 10), -6);
-    ASSERT_EQ(api_.advanceSimDouble(kFrame), 2);
-    EXPECT_EQ(api_.advanceSimDouble(0.0f), 8);
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 2) << "the 8 was not stored";
-    EXPECT_EQ(api_.advanceSimDouble(1e-30f), 8);  // t + dt == t in double
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 2);
+    ASSERT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED);
+    EXPECT_EQ(api_.advanceSimDouble(0.0f), SKELVANE_FLAG_INVALID);
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED) << "the 8 was not stored";
+    EXPECT_EQ(api_.advanceSimDouble(1e-30f), SKELVANE_FLAG_INVALID);  // t + dt == t in double
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED);
     EXPECT_FLOAT_EQ(readBack().t, 3 * kFrame);
 }
 
 TEST_F(SkelvaneTest, AStartOnItsOwnTargetEvaluatesOnlyAndReachesIt) {
     startShot(ShotParams(), initialState(0, 10, 0, 10), -6);
-    EXPECT_EQ(api_.advanceSimDouble(0.0f), 2);
+    EXPECT_EQ(api_.advanceSimDouble(0.0f), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(readBack().t, 0.0f);
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 2);  // this call chooses the initial step
+    EXPECT_EQ(api_.advanceSimDouble(kFrame),
+              SKELVANE_FLAG_REACHED);  // this call chooses the initial step
     EXPECT_FLOAT_EQ(readBack().t, kFrame);
 }
 
@@ -237,7 +242,8 @@ TEST_F(SkelvaneTest, CrowdedOutputReturnsSevenOnceAndTheNextAdvanceContinues) {
         if (r == 7) {
             ++sevens;
             EXPECT_EQ(readBack().t, before.t) << "a 7 integrates nothing";
-            EXPECT_EQ(api_.advanceSimDouble(kFrame), 2) << "the stored flag was 2";
+            EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED)
+                << "the stored flag was 2";
         } else {
             ASSERT_EQ(r, 2);
         }
@@ -253,22 +259,23 @@ TEST_F(SkelvaneTest, CrowdedOutputReturnsSevenOnceAndTheNextAdvanceContinues) {
 
 TEST_F(SkelvaneTest, RelerrBelowTheFloorIsRaisedAndTheStartRedone) {
     startShot(ShotParams(), initialState(0, 10, 0, 10), -13);
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 3);
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_RELERR_RAISED);
     EXPECT_EQ(readBack().t, 0.0f) << "nothing integrated";
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 2);  // flag 3 resumes the start
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED);  // flag 3 resumes the start
     EXPECT_FLOAT_EQ(readBack().t, kFrame);
 }
 
 TEST_F(SkelvaneTest, PureRelativeTestImpossibleGivesFiveAndFiveNeedsAnAbsoluteTolerance) {
     // 10^-400 underflows to 0: both tolerances 0. Vertical throw: x and vx stay exactly 0.
     startShot(ShotParams(), initialState(0, 0, 0, 10), -400);
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 3);  // relerr raised to its floor
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 5);
+    EXPECT_EQ(api_.advanceSimDouble(kFrame),
+              SKELVANE_FLAG_RELERR_RAISED);  // relerr raised to its floor
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE);
     EXPECT_EQ(readBack().t, 0.0f);
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 8) << "flag 5 while abserr is 0";
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 8);
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_INVALID) << "flag 5 while abserr is 0";
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_INVALID);
     api_.initSimDouble(4, -6, initialState(0, 0, 0, 10).data());
-    EXPECT_EQ(api_.advanceSimDouble(kFrame), 2);
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED);
 }
 
 TEST_F(SkelvaneTest, ExhaustedBudgetReturnsFourAndTheNextAdvanceContinues) {
@@ -291,7 +298,7 @@ TEST_F(SkelvaneTest, ExhaustedBudgetReturnsFourAndTheNextAdvanceContinues) {
 
 TEST_F(SkelvaneTest, SingleStepModeStepsUntilTheTargetAndEndsWithTwo) {
     startShot(ShotParams(), initialState(0, 20, 0, 20), -8);
-    api_.setSolverFlag(-1);
+    api_.setSolverFlag(SKELVANE_FLAG_START_STEPWISE);
     int steps = 0;
     float previous = 0.0f;
     int32_t r = -2;

@@ -42,7 +42,7 @@ std::vector<float> lumpedParams(float mass = 2.0f, float gravity = -9.81f) {
 }
 
 class SinglePrecisionDriverTest : public SkelvaneTest {
-protected:
+  protected:
     void SetUp() override {
         SkelvaneTest::SetUp();
         api_.selectRHS(1, 4, lumpedParams().data());
@@ -68,7 +68,8 @@ protected:
     // Flies 1/60 s frames up to `frames`.
     void flyFrames(HostArrays& h, int frames) {
         for (int frame = 1; frame <= frames; ++frame) {
-            ASSERT_EQ(advanceTo(h, static_cast<float>(frame) / 60.0f, frame == 1 ? 1 : 2), 2)
+            ASSERT_EQ(advanceTo(h, static_cast<float>(frame) / 60.0f, frame == 1 ? 1 : 2),
+                      SKELVANE_FLAG_REACHED)
                 << "frame " << frame;
         }
     }
@@ -85,19 +86,26 @@ TEST_F(SinglePrecisionDriverTest, InvalidInputAnswersEightAndTouchesNothing) {
         int32_t flag;
     };
     const Case cases[] = {
-        {"n = 0", 0, 1e-6f, 1e-6f, 1},     {"n < 0", -1000, 1e-6f, 1e-6f, 1},
-        {"n = 3", 3, 1e-6f, 1e-6f, 1},     {"negative relerr", 4, -1e-6f, 1e-6f, 1},
-        {"negative abserr", 4, 1e-6f, -1e-6f, 1}, {"flag 0", 4, 1e-6f, 1e-6f, 0},
-        {"flag 9", 4, 1e-6f, 1e-6f, 9},    {"flag -3", 4, 1e-6f, 1e-6f, -3},
-        {"flag 6", 4, 1e-6f, 1e-6f, 6},    {"flag 7", 4, 1e-6f, 1e-6f, 7},
-        {"flag 8", 4, 1e-6f, 1e-6f, 8},    {"flag INT_MIN", 4, 1e-6f, 1e-6f, INT_MIN},
+        {"n = 0", 0, 1e-6f, 1e-6f, 1},
+        {"n < 0", -1000, 1e-6f, 1e-6f, 1},
+        {"n = 3", 3, 1e-6f, 1e-6f, 1},
+        {"negative relerr", 4, -1e-6f, 1e-6f, 1},
+        {"negative abserr", 4, 1e-6f, -1e-6f, 1},
+        {"flag 0", 4, 1e-6f, 1e-6f, 0},
+        {"flag 9", 4, 1e-6f, 1e-6f, 9},
+        {"flag -3", 4, 1e-6f, 1e-6f, -3},
+        {"flag 6", 4, 1e-6f, 1e-6f, 6},
+        {"flag 7", 4, 1e-6f, 1e-6f, 7},
+        {"flag 8", 4, 1e-6f, 1e-6f, 8},
+        {"flag INT_MIN", 4, 1e-6f, 1e-6f, INT_MIN},
     };
     for (const Case& c : cases) {
         HostArrays h = launch(10, 10);
         h.t = 0.5f;
         h.relerr = c.relerr;
         const HostArrays before = h;
-        EXPECT_EQ(api_.r4_rkf45(c.n, h.y, h.yp, &h.t, 1.0f, &h.relerr, c.abserr, c.flag), 8)
+        EXPECT_EQ(api_.r4_rkf45(c.n, h.y, h.yp, &h.t, 1.0f, &h.relerr, c.abserr, c.flag),
+                  SKELVANE_FLAG_INVALID)
             << c.what;
         EXPECT_TRUE(h == before) << c.what;
     }
@@ -105,18 +113,24 @@ TEST_F(SinglePrecisionDriverTest, InvalidInputAnswersEightAndTouchesNothing) {
 
 TEST_F(SinglePrecisionDriverTest, NullPointersAnswerEight) {
     HostArrays h = launch(10, 10);
-    EXPECT_EQ(api_.r4_rkf45(4, nullptr, h.yp, &h.t, 1.0f, &h.relerr, 1e-6f, 1), 8);
-    EXPECT_EQ(api_.r4_rkf45(4, h.y, nullptr, &h.t, 1.0f, &h.relerr, 1e-6f, 1), 8);
-    EXPECT_EQ(api_.r4_rkf45(4, h.y, h.yp, nullptr, 1.0f, &h.relerr, 1e-6f, 1), 8);
-    EXPECT_EQ(api_.r4_rkf45(4, h.y, h.yp, &h.t, 1.0f, nullptr, 1e-6f, 1), 8);
+    EXPECT_EQ(api_.r4_rkf45(4, nullptr, h.yp, &h.t, 1.0f, &h.relerr, 1e-6f, SKELVANE_FLAG_START),
+              SKELVANE_FLAG_INVALID);
+    EXPECT_EQ(api_.r4_rkf45(4, h.y, nullptr, &h.t, 1.0f, &h.relerr, 1e-6f, SKELVANE_FLAG_START),
+              SKELVANE_FLAG_INVALID);
+    EXPECT_EQ(api_.r4_rkf45(4, h.y, h.yp, nullptr, 1.0f, &h.relerr, 1e-6f, SKELVANE_FLAG_START),
+              SKELVANE_FLAG_INVALID);
+    EXPECT_EQ(api_.r4_rkf45(4, h.y, h.yp, &h.t, 1.0f, nullptr, 1e-6f, SKELVANE_FLAG_START),
+              SKELVANE_FLAG_INVALID);
     EXPECT_TRUE(h == launch(10, 10));
 }
 
 TEST_F(SkelvaneTest, WithoutAModelTheSinglePrecisionDriverAnswersEight) {
     HostArrays h = launch(10, 10);
-    EXPECT_EQ(api_.r4_rkf45(4, h.y, h.yp, &h.t, 1.0f, &h.relerr, 1e-6f, 1), 8);
+    EXPECT_EQ(api_.r4_rkf45(4, h.y, h.yp, &h.t, 1.0f, &h.relerr, 1e-6f, SKELVANE_FLAG_START),
+              SKELVANE_FLAG_INVALID);
     api_.selectRHS(3, 4, lumpedParams().data());  // not the projectile model
-    EXPECT_EQ(api_.r4_rkf45(4, h.y, h.yp, &h.t, 1.0f, &h.relerr, 1e-6f, 1), 8);
+    EXPECT_EQ(api_.r4_rkf45(4, h.y, h.yp, &h.t, 1.0f, &h.relerr, 1e-6f, SKELVANE_FLAG_START),
+              SKELVANE_FLAG_INVALID);
     EXPECT_TRUE(h == launch(10, 10));
 }
 
@@ -127,21 +141,21 @@ TEST_F(SinglePrecisionDriverTest, RelerrBelowTheFloorIsRaisedToIt) {
     for (float relerr : {0.0f, 1e-7f, std::nextafter(floor, 0.0f)}) {
         HostArrays h = launch(10, 10);
         h.relerr = relerr;
-        EXPECT_EQ(call(h, 1.0f, 1), 3) << relerr;
+        EXPECT_EQ(call(h, 1.0f, 1), SKELVANE_FLAG_RELERR_RAISED) << relerr;
         EXPECT_EQ(h.relerr, floor);
         EXPECT_EQ(h.t, 0.0f) << "nothing integrated";
-        EXPECT_EQ(call(h, 1.0f, 3), 2) << "3 redoes the interrupted start";
+        EXPECT_EQ(call(h, 1.0f, 3), SKELVANE_FLAG_REACHED) << "3 redoes the interrupted start";
         EXPECT_EQ(h.t, 1.0f);
     }
     HostArrays atFloor = launch(10, 10);
     atFloor.relerr = floor;
-    EXPECT_EQ(call(atFloor, 1.0f, 1), 2);
+    EXPECT_EQ(call(atFloor, 1.0f, 1), SKELVANE_FLAG_REACHED);
 }
 
 TEST_F(SinglePrecisionDriverTest, AStartOnItsTargetOnlyEvaluatesTheModel) {
     HostArrays h = launch(3, 4);
     for (int repeat = 0; repeat < 1000; ++repeat) {
-        ASSERT_EQ(call(h, 0.0f, 1), 2);
+        ASSERT_EQ(call(h, 0.0f, 1), SKELVANE_FLAG_REACHED);
     }
     EXPECT_EQ(h.t, 0.0f);
     EXPECT_EQ(h.y[1], 3.0f);
@@ -159,7 +173,7 @@ TEST_F(SinglePrecisionDriverTest, ATinyIntervalIsOneEulerStep) {
     // below it and taken as one Euler step; 2^-8 is above it and integrated normally.
     HostArrays h = launch(30, 40);
     h.t = 1000.0f;
-    ASSERT_EQ(call(h, 1000.0f, 1), 2);
+    ASSERT_EQ(call(h, 1000.0f, 1), SKELVANE_FLAG_REACHED);
     HostArrays normal = h;
 
     const float tinyTarget = 1000.001953125f;
@@ -169,13 +183,13 @@ TEST_F(SinglePrecisionDriverTest, ATinyIntervalIsOneEulerStep) {
     for (int k = 0; k < 4; ++k) {
         euler.y[k] = static_cast<float>(double(h.y[k]) + double(dt) * h.yp[k]);
     }
-    ASSERT_EQ(call(h, tinyTarget, 2), 2);
+    ASSERT_EQ(call(h, tinyTarget, 2), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(h.t, tinyTarget);
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(h.y[k], euler.y[k]) << k;
     }
 
-    ASSERT_EQ(call(normal, 1000.00390625f, 2), 2);
+    ASSERT_EQ(call(normal, 1000.00390625f, 2), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(normal.t, 1000.00390625f);
     const float dt2 = 0.00390625f;
     // Drag bends the velocity: one Euler step over 2^-8 s misses the curvature that the
@@ -198,9 +212,9 @@ TEST_F(SinglePrecisionDriverTest, TheTinyIntervalBoundIsComparedUnrounded) {
 
     HostArrays h = launch(30, 40);
     h.t = t0;
-    ASSERT_EQ(call(h, t0, 1), 2);
+    ASSERT_EQ(call(h, t0, 1), SKELVANE_FLAG_REACHED);
     float eulerVy = static_cast<float>(double(h.y[3]) + double(interval) * h.yp[3]);
-    ASSERT_EQ(call(h, target, 2), 2);
+    ASSERT_EQ(call(h, target, 2), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(h.t, target);
     EXPECT_NE(h.y[3], eulerVy);
 }
@@ -228,7 +242,8 @@ TEST_F(SinglePrecisionDriverTest, EntriesPastTheFourthStayConstant) {
     float yp[6] = {0, 0, 0, 0, 99, 99};
     float t = 0.0f;
     float relerr = 1e-6f;
-    ASSERT_EQ(api_.r4_rkf45(6, y, yp, &t, 1.0f, &relerr, 1e-6f, 1), 2);
+    ASSERT_EQ(api_.r4_rkf45(6, y, yp, &t, 1.0f, &relerr, 1e-6f, SKELVANE_FLAG_START),
+              SKELVANE_FLAG_REACHED);
     EXPECT_EQ(y[4], 1.5f);
     EXPECT_EQ(y[5], -2.5f);
     EXPECT_EQ(yp[4], 0.0f);
@@ -237,10 +252,10 @@ TEST_F(SinglePrecisionDriverTest, EntriesPastTheFourthStayConstant) {
 
 TEST_F(SinglePrecisionDriverTest, UpdateParamsTakesEffectAtTheNextEvaluation) {
     HostArrays h = launch(0, 0);
-    ASSERT_EQ(call(h, 0.0f, 1), 2);
+    ASSERT_EQ(call(h, 0.0f, 1), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(h.yp[3], -9.81f);
     api_.updateParams(lumpedParams(2.0f, -4.0f).data());
-    ASSERT_EQ(call(h, 0.0f, 1), 2);
+    ASSERT_EQ(call(h, 0.0f, 1), SKELVANE_FLAG_REACHED);
     EXPECT_EQ(h.yp[3], -4.0f);
 }
 
@@ -256,12 +271,13 @@ TEST_F(SinglePrecisionDriverTest, AProtocolViolationLeavesTheSavedStateAsItWas) 
         if (frame == 12) {
             const HostArrays before = interrupted;
             for (int32_t bad : {6, 7, 8, 0}) {
-                ASSERT_EQ(call(interrupted, target, bad), 8);
+                ASSERT_EQ(call(interrupted, target, bad), SKELVANE_FLAG_INVALID);
             }
-            ASSERT_EQ(call(interrupted, interrupted.t, 2), 8) << "t = T on a continuation";
+            ASSERT_EQ(call(interrupted, interrupted.t, 2), SKELVANE_FLAG_INVALID)
+                << "t = T on a continuation";
             ASSERT_TRUE(interrupted == before);
         }
-        ASSERT_EQ(advanceTo(interrupted, target, flag), 2);
+        ASSERT_EQ(advanceTo(interrupted, target, flag), SKELVANE_FLAG_REACHED);
         flag = 2;
     }
     EXPECT_TRUE(clean == interrupted);
@@ -270,7 +286,9 @@ TEST_F(SinglePrecisionDriverTest, AProtocolViolationLeavesTheSavedStateAsItWas) 
 TEST_F(SinglePrecisionDriverTest, TheTwoDriversKeepSeparateSavedStates) {
     // Each integration alone, then both interleaved frame by frame: the same bits either way.
     ShotParams doubleShot;
-    auto flyDouble = [&](int frame) { ASSERT_EQ(advanceSimulation(1.0f / 60.0f), 2) << frame; };
+    auto flyDouble = [&](int frame) {
+        ASSERT_EQ(advanceSimulation(1.0f / 60.0f), SKELVANE_FLAG_REACHED) << frame;
+    };
     auto startDouble = [&] {
         api_.selectRHS(1, 4, lumpedParams().data());
         std::vector<float> params = lumpedParams();
@@ -299,7 +317,8 @@ TEST_F(SinglePrecisionDriverTest, TheTwoDriversKeepSeparateSavedStates) {
         api_.updateParams(params.data());
         flyDouble(frame);
         api_.updateParams(lumpedParams().data());
-        ASSERT_EQ(advanceTo(interleaved, static_cast<float>(frame) / 60.0f, flag), 2);
+        ASSERT_EQ(advanceTo(interleaved, static_cast<float>(frame) / 60.0f, flag),
+                  SKELVANE_FLAG_REACHED);
         flag = 2;
     }
     const Readback doubleInterleaved = readBack();
@@ -309,14 +328,14 @@ TEST_F(SinglePrecisionDriverTest, TheTwoDriversKeepSeparateSavedStates) {
 }
 
 TEST_F(SinglePrecisionDriverTest, ASingleFlightAgreesWithTheDoubleFlight) {
-    // Both fly the demo's shot (30 m/s at 45 degrees) for 600 frames at tolerance 1e-6.
-    // Each solution is within sum over steps of (relerr |y| + abserr) of the exact one (the
-    // error test bounds the local error of every accepted step; drag damps velocity errors, so
-    // they do not grow). Crowded frames take one step each; allow two steps a frame, N = 1200.
-    // The float run adds a rounding of every stored value, at most a few units of 2^-24 |y|
-    // per step; allow 4. With Y the largest magnitude of a component:
-    //   |y_single - y_double| <= N (2 (1e-6 Y + 1e-6) + 4 2^-24 Y).
-    // The parameters differ only by the rounding of c to float (relative 2^-24), far below it.
+    // Both fly the demo's shot (30 m/s at 45 degrees) for 600 frames at tolerance 1e-6. At
+    // 1/60 s frames each takes the same steps, one per frame (the step is crowded by the frame),
+    // so the method's truncation error, the same function of the same steps, is the same in
+    // both: what separates them is the float flight's rounding of every stored value, relative
+    // at most 2^-24. Round-to-nearest errors are unbiased and add like a random walk: over
+    // N = 600 steps with a few roundings each (allow 8) a component Y strays at most about
+    // 8 sqrt(N) 2^-24 Y (8e-4 m for the 70 m range; the demo shows 2e-5 m). The lumped drag
+    // coefficient's own rounding moves the flight by about 2^-24 of the drag's effect, far less.
     const float v = 30.0f * static_cast<float>(std::sqrt(0.5));
     api_.selectRHS(1, 4, lumpedParams().data());
     std::vector<float> doubleParams = ShotParams().asArray();
@@ -326,9 +345,10 @@ TEST_F(SinglePrecisionDriverTest, ASingleFlightAgreesWithTheDoubleFlight) {
     float largest[4] = {0, 0, 0, 0};
     for (int frame = 1; frame <= 600; ++frame) {
         api_.updateParams(doubleParams.data());
-        ASSERT_EQ(advanceSimulation(1.0f / 60.0f), 2) << "frame " << frame;
+        ASSERT_EQ(advanceSimulation(1.0f / 60.0f), SKELVANE_FLAG_REACHED) << "frame " << frame;
         api_.updateParams(lumpedParams().data());
-        ASSERT_EQ(advanceTo(single, readBack().t, flag), 2) << "frame " << frame;
+        ASSERT_EQ(advanceTo(single, readBack().t, flag), SKELVANE_FLAG_REACHED)
+            << "frame " << frame;
         flag = 2;
         for (int k = 0; k < 4; ++k) {
             largest[k] = std::max(largest[k], std::fabs(single.y[k]));
@@ -336,10 +356,8 @@ TEST_F(SinglePrecisionDriverTest, ASingleFlightAgreesWithTheDoubleFlight) {
     }
     const Readback dbl = readBack();
     EXPECT_EQ(single.t, dbl.t);
-    const double n = 1200.0;
     for (int k = 0; k < 4; ++k) {
-        const double y = largest[k];
-        const double bound = n * (2.0 * (1e-6 * y + 1e-6) + 4.0 * std::ldexp(1.0, -24) * y);
+        const double bound = 8.0 * std::sqrt(600.0) * std::ldexp(1.0, -24) * largest[k];
         EXPECT_NEAR(single.y[k], dbl.y[k], bound) << "component " << k;
     }
 }

@@ -30,10 +30,12 @@ void SkelvaneTest::SetUp() {
 void SkelvaneTest::startShot(const ShotParams& params, const std::vector<float>& state,
                              int32_t power) {
     api_.selectRHS(1, 4, params.asArray().data());
-    ASSERT_EQ(api_.initSimDouble(4, power, state.data()), 1);
+    ASSERT_EQ(api_.initSimDouble(4, power, state.data()), SKELVANE_FLAG_START);
 }
 
-std::string SkelvaneTest::trace() const { return testsupport::readTextFile("op1.txt"); }
+std::string SkelvaneTest::trace() const {
+    return testsupport::readTextFile("op1.txt");
+}
 
 SkelvaneTest::Readback SkelvaneTest::readBack() const {
     Readback r{};

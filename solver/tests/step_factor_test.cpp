@@ -439,8 +439,8 @@ TEST_F(StepFactorTest, DoublePrecisionStepsMatchAnIndependentStep) {
     for (const DoubleCase& c : cases) {
         api_.selectRHS(1, 4, c.shot.asArray().data());
         const std::vector<float> initial = initialState(c.y[0], c.y[1], c.y[2], c.y[3]);
-        ASSERT_EQ(api_.initSimDouble(4, c.power, initial.data()), 1);
-        api_.setSolverFlag(-1);
+        ASSERT_EQ(api_.initSimDouble(4, c.power, initial.data()), SKELVANE_FLAG_START);
+        api_.setSolverFlag(SKELVANE_FLAG_START_STEPWISE);
 
         ReferenceRun<double> run;
         run.shot = c.shot;

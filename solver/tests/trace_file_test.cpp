@@ -25,11 +25,11 @@ std::vector<float> tracedParams() {
 }
 
 std::string expectedParameterBlock() {
-    const char* printed[19] = {"2.000000e+00",  "-9.810000e+00", "4.700000e-01", "1.225000e+00",
-                               "1.000000e-01",  "5.000000e+03",  "6.000000e+03", "7.000000e+03",
-                               "8.000000e+03",  "9.000000e+03",  "1.000000e+04", "1.100000e+04",
-                               "1.200000e+04",  "1.300000e+04",  "1.400000e+04", "1.500000e+04",
-                               "1.600000e+04",  "1.700000e+04",  "-7.812500e-03"};
+    const char* printed[19] = {"2.000000e+00", "-9.810000e+00", "4.700000e-01", "1.225000e+00",
+                               "1.000000e-01", "5.000000e+03",  "6.000000e+03", "7.000000e+03",
+                               "8.000000e+03", "9.000000e+03",  "1.000000e+04", "1.100000e+04",
+                               "1.200000e+04", "1.300000e+04",  "1.400000e+04", "1.500000e+04",
+                               "1.600000e+04", "1.700000e+04",  "-7.812500e-03"};
     std::string text;
     for (int j = 0; j < 19; ++j) {
         text += "param[" + std::to_string(j) + "] = " + printedNumber(printed[j], 10) + "\n";
@@ -56,14 +56,14 @@ TEST_F(SkelvaneTest, InitSimDoubleAppendsTheInitialisationBlock) {
         state[i] = 0.5f * static_cast<float>(i) - 2.0f;  // -2.0, -1.5, ..., 7.5: all exact
     }
     api_.selectRHS(1, 4, tracedParams().data());
-    ASSERT_EQ(api_.initSimDouble(4, -6, state.data()), 1);
+    ASSERT_EQ(api_.initSimDouble(4, -6, state.data()), SKELVANE_FLAG_START);
 
     std::string expected = expectedParameterBlock();
     expected += "\n\ninitSimDouble()\n\n";
     expected += "CCCCCC abserr = " + printedNumber("1.000000e-06", 20) + "\n\n";
-    expected += "CCCCCC mass = " + printedNumber("2.000000e+00", 20) + "\n stiffness = " +
-                printedNumber("-9.810000e+00", 20) + "\n damping = " +
-                printedNumber("4.700000e-01", 20) + "\n\n";
+    expected += "CCCCCC mass = " + printedNumber("2.000000e+00", 20) +
+                "\n stiffness = " + printedNumber("-9.810000e+00", 20) +
+                "\n damping = " + printedNumber("4.700000e-01", 20) + "\n\n";
     const char* values[20] = {"-2.000000e+00", "-1.500000e+00", "-1.000000e+00", "-5.000000e-01",
                               "0.000000e+00",  "5.000000e-01",  "1.000000e+00",  "1.500000e+00",
                               "2.000000e+00",  "2.500000e+00",  "3.000000e+00",  "3.500000e+00",
@@ -139,7 +139,7 @@ TEST_F(SkelvaneTest, AdvancingAndReadingBackNeverTouchTheTraceFile) {
     startShot(ShotParams(), initialState(0, 10, 0, 10), -6);
     const std::string before = trace();
     api_.setRKF_ICs(4, initialState(0, 11, 0, 9).data());
-    api_.setSolverFlag(1);
+    api_.setSolverFlag(SKELVANE_FLAG_START);
     api_.updateParams(ShotParams().asArray().data());
     for (int frame = 0; frame < 5; ++frame) {
         api_.advanceSimDouble(1.0f / 60.0f);
@@ -152,8 +152,8 @@ TEST_F(SkelvaneTest, AdvancingAndReadingBackNeverTouchTheTraceFile) {
 TEST_F(SkelvaneTest, ATraceFileThatCannotBeOpenedIsSkipped) {
     std::filesystem::create_directory("op1.txt");  // a directory cannot be opened as a file
     api_.selectRHS(1, 4, ShotParams().asArray().data());
-    EXPECT_EQ(api_.initSimDouble(4, -6, initialState(0, 3, 0, 4).data()), 1);
+    EXPECT_EQ(api_.initSimDouble(4, -6, initialState(0, 3, 0, 4).data()), SKELVANE_FLAG_START);
     api_.dump_u_dudt();
-    EXPECT_EQ(api_.advanceSimDouble(0.5f), 2);
+    EXPECT_EQ(api_.advanceSimDouble(0.5f), SKELVANE_FLAG_REACHED);
     EXPECT_TRUE(std::filesystem::is_directory("op1.txt"));
 }

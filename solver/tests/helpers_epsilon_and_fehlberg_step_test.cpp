@@ -10,6 +10,8 @@
 
 #include "fehlberg_step.h"
 #include "machine_epsilon.h"
+#include "model_evaluation.h"
+#include "projectile_models.h"
 #include "scalar_helpers.h"
 
 using namespace skelvane;
@@ -31,22 +33,11 @@ template <typename Real>
 }
 
 template <typename Real>
-struct Helpers;
-
-template <>
-struct Helpers<double> {
-    static double abs(double x) { return r8_abs(x); }
-    static double sign(double x) { return r8_sign(x); }
-    static double max(double a, double b) { return r8_max(a, b); }
-    static double min(double a, double b) { return r8_min(a, b); }
-};
-
-template <>
-struct Helpers<float> {
-    static float abs(float x) { return r4_abs(x); }
-    static float sign(float x) { return r4_sign(x); }
-    static float max(float a, float b) { return r4_max(a, b); }
-    static float min(float a, float b) { return r4_min(a, b); }
+struct Helpers {
+    static Real abs(Real x) { return scalarAbs(x); }
+    static Real sign(Real x) { return scalarSign(x); }
+    static Real max(Real a, Real b) { return scalarMax(a, b); }
+    static Real min(Real a, Real b) { return scalarMin(a, b); }
 };
 
 template <typename Real>
@@ -183,8 +174,9 @@ TEST(FehlbergStepTest, IntegratesPolynomialsInTimeUpToDegreeFourExactly) {
         const std::vector<double> yp0 = yp;
         StepArrays w(4);
         std::vector<double> s(4);
-        r8_fehlberg_step(timePowers, 4, y.data(), c.t, c.h, yp.data(), w.f1.data(), w.f2.data(),
-                         w.f3.data(), w.f4.data(), w.f5.data(), s.data());
+        fehlbergStep<0>(Rkf45System<RhsFunctionDouble>{timePowers, 4}, 4, y.data(), c.t, c.h,
+                        yp.data(), w.f1.data(), w.f2.data(), w.f3.data(), w.f4.data(), w.f5.data(),
+                        s.data());
         for (int k = 0; k < 4; ++k) {
             const long double a = c.t;
             const long double b = static_cast<long double>(c.t) + c.h;
@@ -211,8 +203,8 @@ TEST(FehlbergStepTest, StageDerivativesAreTakenAtTheFehlbergAbscissae) {
     timePowers(t, y.data(), yp.data());
     StepArrays w(4);
     std::vector<double> s(4);
-    r8_fehlberg_step(timePowers, 4, y.data(), t, h, yp.data(), w.f1.data(), w.f2.data(),
-                     w.f3.data(), w.f4.data(), w.f5.data(), s.data());
+    fehlbergStep<0>(Rkf45System<RhsFunctionDouble>{timePowers, 4}, 4, y.data(), t, h, yp.data(),
+                    w.f1.data(), w.f2.data(), w.f3.data(), w.f4.data(), w.f5.data(), s.data());
     const struct {
         const std::vector<double>* stage;
         double time;
@@ -231,8 +223,8 @@ TEST(FehlbergStepTest, ReproducesThePolynomialSolutionOfALinearChainWhenSIsF1) {
     chain(0.0, a.data(), yp.data());
     StepArrays w(4);
     // The driver passes F1 as S: the candidate solution must end up in F1.
-    r8_fehlberg_step(chain, 4, a.data(), 0.0, h, yp.data(), w.f1.data(), w.f2.data(), w.f3.data(),
-                     w.f4.data(), w.f5.data(), w.f1.data());
+    fehlbergStep<0>(Rkf45System<RhsFunctionDouble>{chain, 4}, 4, a.data(), 0.0, h, yp.data(),
+                    w.f1.data(), w.f2.data(), w.f3.data(), w.f4.data(), w.f5.data(), w.f1.data());
     // From t = 0: y_k(h) = sum over j <= k of a_(k-j) h^j / j!  +  h^(k+2) / (k+2)!
     for (int k = 0; k < 4; ++k) {
         long double exact = 0;

@@ -1,7 +1,8 @@
-#include "rkf45_float.h"
+#include "module_drivers.h"
 
 namespace skelvane {
 
+Rkf45SavedStateDouble r8SavedState;
 Rkf45SavedStateFloat r4SavedState;
 
 }  // namespace skelvane
