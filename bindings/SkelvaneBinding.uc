@@ -31,7 +31,7 @@ class SkelvaneBinding extends Object
     DLLBind(Skelvane);
 
 /** The 50 model parameters: 0 mass (kg), 1 acceleration along +y (m/s^2, e.g. -9.81),
- *  2 drag coefficient, 3 fluid density, 4 sphere radius; the rest are not read. */
+ *  2 drag coefficient, 3 fluid density, 4 sphere radius; the model uses no other. */
 struct SkelvaneParameters
 {
     var float Values[50];
@@ -115,7 +115,7 @@ dllimport final function setRKF_ICs(int Count, out SkelvaneVector Values);
 dllimport final function int advanceSimDouble(float DeltaTime);
 
 /** Reads the time and the first EquationCount state entries back (at most 100 written). */
-dllimport final function getSimStateDouble(out float Time, out SkelvaneVector State);
+dllimport final function getSimStateDouble(out float Time, out SkelvaneVector StateValues);
 
 /** Sets the flag for the next advance: 1 restarts from the current state, -1 in single steps. */
 dllimport final function setSolverFlag(int Flag);

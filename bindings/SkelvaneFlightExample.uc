@@ -27,7 +27,7 @@ var bool bOwnsSimulation;
 var bool bRestarted;      // a 6 or 8 was answered with a restart that has not yet paid off
 var vector LaunchPoint;
 var float SimTime;        // the time the library reached at the end of the last frame
-var SkelvaneBinding.SkelvaneVector State, Rates;  // x, vx, y, vy and, single precision, their rates
+var SkelvaneBinding.SkelvaneVector Motion, Rates;  // x, vx, y, vy and, single precision, their rates
 var float RelErr;         // single precision: the relative tolerance, which the driver may raise
 var int Request;          // single precision: the flag of the next call
 
@@ -63,10 +63,10 @@ event PostBeginPlay()
     }
     Solver.selectRHS(1, 4, Params);
 
-    State.Values[1] = 21.2132;  // vx = 30 cos 45, m/s
-    State.Values[3] = 21.2132;  // vy = 30 sin 45, m/s
+    Motion.Values[1] = 21.2132;  // vx = 30 cos 45, m/s
+    Motion.Values[3] = 21.2132;  // vy = 30 sin 45, m/s
     // 1 exactly when the DLL is bound: an unbound DLLBind call does nothing and returns 0.
-    if (Solver.initSimDouble(4, -6, State) != 1)
+    if (Solver.initSimDouble(4, -6, Motion) != 1)
     {
         `warn(self $ " stays put: Skelvane.dll is not bound; put the 32-bit Skelvane.dll into Binaries/Win32/UserCode");
         return;
@@ -97,11 +97,11 @@ event Tick(float DeltaTime)
         AnswerStop(Flag);
 
     if (!bSinglePrecision)
-        Solver.getSimStateDouble(SimTime, State);
-    Offset.X = State.Values[0] * UnitsPerMetre;
-    Offset.Z = State.Values[2] * UnitsPerMetre;
+        Solver.getSimStateDouble(SimTime, Motion);
+    Offset.X = Motion.Values[0] * UnitsPerMetre;
+    Offset.Z = Motion.Values[2] * UnitsPerMetre;
     SetLocation(LaunchPoint + Offset);
-    if (State.Values[2] < 0.0 && State.Values[3] < 0.0)
+    if (Motion.Values[2] < 0.0 && Motion.Values[3] < 0.0)
         StopFlying();  // back at launch height
 }
 
@@ -119,7 +119,7 @@ function int FlyFrame(float DeltaTime)
         Flag = Solver.advanceSimDouble(Interval);
         if (Flag == 4 || Flag == -2)
         {
-            Solver.getSimStateDouble(Time, State);
+            Solver.getSimStateDouble(Time, Motion);
             Interval = FrameEnd - Time;
             if (Interval <= 0.0)
                 return 2;
@@ -132,7 +132,7 @@ function int FlyFrame(float DeltaTime)
     return Flag;  // the bound cut the frame short; the next frame goes on from the time reached
 }
 
-/** One frame of the single-precision driver on State and Rates, towards SimTime + DeltaTime;
+/** One frame of the single-precision driver on Motion and Rates, towards SimTime + DeltaTime;
  *  returns the last flag. After 3, 4 and 7 the driver is called again with 2, same target. */
 function int FlySingleFrame(float DeltaTime)
 {
@@ -142,7 +142,7 @@ function int FlySingleFrame(float DeltaTime)
     Target = SimTime + DeltaTime;
     for (Advances = 0; Advances < MAX_ADVANCES_PER_FRAME; Advances++)
     {
-        Flag = Solver.IntegrateSingle(4, State, Rates, SimTime, Target, RelErr, 0.000001, Request);
+        Flag = Solver.IntegrateSingle(4, Motion, Rates, SimTime, Target, RelErr, 0.000001, Request);
         switch (Flag)
         {
             case 2:
