@@ -28,7 +28,8 @@ fuzz:
 clean:
 	rm -rf build dist
 
-## The release zip for game developers: 32-bit DLLs, headers, UnrealScript bindings, README.
+## The release zip for game developers: 32-bit DLLs, headers, .def files, UnrealScript bindings and
+## example, docs, install notes, a sample data file, a C host example, third-party notices.
 dist:
 	scripts/dist.sh
 

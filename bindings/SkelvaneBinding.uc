@@ -1,11 +1,27 @@
 /**
- * Skelvane.dll, the trajectory solver, for UnrealScript. Copy Skelvane.dll into
- * Binaries\Win32\UserCode; this class finds it by name.
+ * Skelvane.dll, the trajectory solver, for UnrealScript. Copy the 32-bit Skelvane.dll into
+ * Binaries\Win32\UserCode; DLLBind finds it there by name when this class is loaded.
  *
- * Types: int is a 32-bit int, float a 32-bit float, out float a float*. The C side takes
- * pointers to float arrays; DLLBind passes a struct (by value or out) as a pointer to it with
- * 4-byte packing, so each array travels as a struct wrapping one static float array: a pointer
- * to its first element. The structs are passed out even where the library only reads them.
+ * The library holds one simulation per game process, at module level: every script and every
+ * instance of this class shares it, and it may outlive a level or a play-in-editor session for
+ * as long as the engine keeps the DLL loaded. A script that flies it owns all of it (the
+ * double-precision simulation and the single-precision driver's saved state alike).
+ * initSimDouble answers 1 exactly when the DLL is bound: an unbound DLLBind call does nothing
+ * and returns 0, so check that answer once.
+ *
+ * Types as DLLBind hands them over: int is a 32-bit int, float a 32-bit float, out int an
+ * int32_t*, out float a float* to one value. The C side takes pointers to float arrays; a
+ * struct passed out travels as a pointer to it with 4-byte packing, so each array is a struct
+ * wrapping one static float array: a pointer to its first element. The structs are passed out
+ * even where the library only reads them.
+ *
+ * Array sizes: every array is at least as large as anything the library reads or writes through
+ * it, whatever the other arguments are. SkelvaneParameters holds the 50 model parameters
+ * (SKELVANE_PARAMETER_COUNT in skelvane.h). SkelvaneVector holds 100 entries, the library's
+ * state capacity (SKELVANE_STATE_CAPACITY): initSimDouble reads 20 of them, setRKF_ICs and
+ * getSimStateDouble at most 100 (the library clamps the count to its capacity). Only r4_rkf45
+ * reaches as far as its N says, which the library does not bound: call IntegrateSingle, which
+ * answers 8 for an N larger than the arrays, instead.
  *
  * Not bound: calcEpsilonDouble returns a double, which UnrealScript has no type for (a float
  * declaration would read the x87 return register by accident of the ABI). Its value on every
@@ -15,34 +31,91 @@ class SkelvaneBinding extends Object
     DLLBind(Skelvane);
 
 /** The 50 model parameters: 0 mass (kg), 1 acceleration along +y (m/s^2, e.g. -9.81),
- *  2 drag coefficient, 3 fluid density, 4 sphere radius; the rest are not read. */
+ *  2 drag coefficient, 3 fluid density, 4 sphere radius; the model uses no other. */
 struct SkelvaneParameters
 {
     var float Values[50];
 };
 
-/** State entries: 0 x, 1 vx, 2 y, 3 vy, then unused. initSimDouble reads all 20; setRKF_ICs
- *  and getSimStateDouble use the first count/equation-count entries (at most 20 here). */
+/** State entries: 0 x, 1 vx, 2 y, 3 vy, then unused up to the library's capacity of 100. */
 struct SkelvaneVector
 {
-    var float Values[20];
+    var float Values[100];
 };
 
-/** Chooses the model (1: projectile) and its parameters; starts a fresh trace file op1.txt. */
+/*
+ * Integrator flags. The same codes go into both drivers as the caller's request (r4_rkf45's flag
+ * argument, setSolverFlag) and come back as the outcome (advanceSimDouble, r4_rkf45).
+ *
+ * Requests:
+ *   SKELVANE_FLAG_START (1)            start afresh from the current time and state
+ *   SKELVANE_FLAG_START_STEPWISE (-1)  start afresh in single-step mode (one step per call)
+ *   SKELVANE_FLAG_CONTINUE (2)         continue; after a 3, 4 or 7 it also resumes, so a host
+ *                                      need only ever pass 2
+ *   SKELVANE_FLAG_CONTINUE_STEPWISE (-2) continue in single-step mode
+ *
+ * Outcomes, and what the host does next. advanceSimDouble stores the outcome as the flag of the
+ * next advance, except that 4 and 7 are stored as 2 and 8 is not stored at all.
+ *   2  SKELVANE_FLAG_REACHED: the interval end was reached.
+ *        -> next frame.
+ *  -2  SKELVANE_FLAG_STEP_TAKEN: single-step mode took one step; the end is not reached.
+ *        -> advance again with the rest of the frame (frame end - t).
+ *   3  SKELVANE_FLAG_RELERR_RAISED: the relative tolerance was below its floor (1.00044408920985e-12
+ *      in double, 2.3841957e-07 in r4_rkf45) and was raised to it; nothing was integrated.
+ *        -> advance again with the same dt (r4_rkf45: call again with 2).
+ *   4  SKELVANE_FLAG_BUDGET_USED: 3000 model evaluations since the start or the last reset; t lies
+ *      inside the interval.
+ *        -> advance again with the rest of the frame (r4_rkf45: call again with 2, same target);
+ *           the budget starts afresh.
+ *   5  SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE: a component and its candidate were both zero
+ *      while the absolute tolerance is 0.
+ *        -> only initSimDouble with a tolerance exponent whose 10^power is not 0 helps
+ *           (r4_rkf45: call with flag 5 and abserr > 0).
+ *   6  SKELVANE_FLAG_ACCURACY_UNREACHABLE: the step fell below 26 eps |t|, or the error estimate
+ *      was not a number (non-finite derivatives: a zero mass, a NaN parameter, an overflow);
+ *      t, y and yp are those of the last accepted step.
+ *        -> setSolverFlag(1) to restart from the current state (r4_rkf45: call with flag 1); a 6
+ *           that persists after the restart needs initSimDouble (and parameters the model can
+ *           work with).
+ *   7  SKELVANE_FLAG_CROWDED: the 100th call whose interval was at most half the step size;
+ *      nothing was integrated.
+ *        -> advance again with the same dt (r4_rkf45: call again with 2).
+ *   8  SKELVANE_FLAG_INVALID: the call was invalid and changed nothing: a non-finite dt, time,
+ *      target, tolerance or state entry, a zero-length interval, no model selected, or a flag
+ *      the protocol does not allow (6, 7, 8 passed in, 5 while abserr is 0, 2 after a 6).
+ *        -> the next valid advance continues. Where the stored flag itself is not allowed (the
+ *           host passed it with setSolverFlag, or it is a 5 or 6 left unanswered), every advance
+ *           answers 8 until setSolverFlag(1) or initSimDouble.
+ *
+ * The host loop, per frame: advance(dt); after 3 or 7 advance(dt) again; after 4 or -2 advance
+ * the rest of the frame; at most a small fixed number of advances per frame (the project's own
+ * hosts allow 8), then leave the frame, since the next one continues; after 5, 6 or 8 stop and
+ * act as above. Such a loop ends whatever the input.
+ *
+ * Tolerance exponents (initSimDouble sets both tolerances to 10^power in double): -323 to 308
+ * give non-zero, finite tolerances; below -323 both are 0 (the relative one is raised, a 5 may
+ * follow), above 308 they are infinite (8). For r4_rkf45's float tolerances, 10^power is non-zero
+ * for power >= -45 and finite for power <= 38. Relative tolerances at 10^-12 (double) or 10^-7
+ * (float) and below are raised to the floor, once, with a 3.
+ */
+
+/** Chooses the model (1: projectile) and its parameters (all 50 read); starts a fresh trace
+ *  file op1.txt in the game's working directory. */
 dllimport final function selectRHS(int ModelCode, int EquationCount, out SkelvaneParameters Parameters);
 
-/** Loads the initial state, tolerances 10^Power (-6 gives 1e-6), time 0. Returns 1. */
+/** Loads the initial state (the first 20 entries read), tolerances 10^Power (-6 gives 1e-6),
+ *  time 0. Returns 1, or 0 when the DLL is not bound. */
 dllimport final function int initSimDouble(int EquationCount, int Power, out SkelvaneVector InitialValues);
 
-/** Overwrites state entries 0..Count-1. */
+/** Overwrites state entries 0..Count-1 (at most 100 read). */
 dllimport final function setRKF_ICs(int Count, out SkelvaneVector Values);
 
-/** Integrates one frame of DeltaTime seconds. Returns the integrator flag: 2 done; 3, 4 and 7
- *  call again for the same frame; 5, 6 and 8 restart with setSolverFlag(1) or initSimDouble. */
+/** Integrates DeltaTime seconds from the time reached. Returns the integrator flag: see the
+ *  flag table above for what to do next. */
 dllimport final function int advanceSimDouble(float DeltaTime);
 
-/** Reads the time and the first EquationCount state entries back. */
-dllimport final function getSimStateDouble(out float Time, out SkelvaneVector State);
+/** Reads the time and the first EquationCount state entries back (at most 100 written). */
+dllimport final function getSimStateDouble(out float Time, out SkelvaneVector StateValues);
 
 /** Sets the flag for the next advance: 1 restarts from the current state, -1 in single steps. */
 dllimport final function setSolverFlag(int Flag);
@@ -53,13 +126,28 @@ dllimport final function updateParams(out SkelvaneParameters Parameters);
 /** Appends the state and its derivatives to op1.txt. */
 dllimport final function dump_u_dudt();
 
-/** The single-precision integrator on arrays of the caller's own: integrates Y (with its
- *  derivative YP) from Time to TargetTime. Flag 1 starts, 2 continues; returns the flag. */
+/** The single-precision driver on arrays of the caller's own; reads and writes N entries of Y
+ *  and YP, however large N is. Call IntegrateSingle instead. */
 dllimport final function int r4_rkf45(int N, out SkelvaneVector Y, out SkelvaneVector YP, out float Time,
     float TargetTime, out float RelErr, float AbsErr, int Flag);
 
 /** Single-precision machine epsilon, 2^-23. */
 dllimport final function float calcEpsilon();
+
+/**
+ * r4_rkf45 for scripts: integrates Y (with its derivative YP) from Time to TargetTime with the
+ * single-precision model (selectRHS(1, ...) first; its drag parameter is the lumped
+ * c = 0.5 rho Cd pi r^2). Flag 1 starts, 2 continues; returns the flag, as in the flag table
+ * above. An N larger than the arrays answers 8 without calling the library, which would read
+ * and write N entries of Y and YP.
+ */
+final function int IntegrateSingle(int N, out SkelvaneVector Y, out SkelvaneVector YP, out float Time,
+    float TargetTime, out float RelErr, float AbsErr, int Flag)
+{
+    if (N > ArrayCount(Y.Values) || N > ArrayCount(YP.Values))
+        return 8;
+    return r4_rkf45(N, Y, YP, Time, TargetTime, RelErr, AbsErr, Flag);
+}
 
 defaultproperties
 {

@@ -4,6 +4,7 @@
 #define HOST_LOADED_LIBRARY_H
 
 #include <string>
+#include <vector>
 
 namespace hostsupport {
 
@@ -11,7 +12,7 @@ namespace hostsupport {
 std::string libraryFileName(const std::string& baseName);
 
 class LoadedLibrary {
-public:
+  public:
     using AnyFunction = void (*)();
 
     // Loads the library found by the platform's search for its file name.
@@ -32,10 +33,30 @@ public:
         return reinterpret_cast<Function>(symbol(name));
     }
 
-private:
+    // Sets pointer to the export of that name; notes the name in missing when there is none.
+    template <typename Function>
+    void lookUpInto(const char* name, Function& pointer, std::vector<std::string>& missing) const {
+        pointer = function<Function>(name);
+        if (pointer == nullptr) {
+            missing.push_back(name);
+        }
+    }
+
+  private:
     void* handle_ = nullptr;
     std::string error_;
 };
+
+// Why a host cannot use the library through the export table: it did not load, or an export is
+// missing. Empty when every export was found.
+template <typename ExportTable>
+std::string whyUnusable(const LoadedLibrary& library, ExportTable& exports) {
+    if (!library.loaded()) {
+        return "cannot load the library: " + library.error();
+    }
+    const std::vector<std::string> missing = exports.lookUp(library);
+    return missing.empty() ? std::string() : "the library has no export " + missing.front();
+}
 
 }  // namespace hostsupport
 

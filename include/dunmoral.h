@@ -154,7 +154,10 @@ DUNMORAL_API int32_t DUNMORAL_CALL Close(void);
  *   "C:/Program Files (x86)/Adobe/Reader 10.0/Reader/AcroRd32.exe"
  *   C:/UDK/UDK-2011-06/UDKGame/Content/Vestrel/pdfFiles/TestA.pdf
  * (one line, application in quotes) through the runtime's system() and returns when it
- * returns. Writes a fresh debug log: "\nDebug File Opened", "\n cmd = COMMAND",
+ * returns. On Windows the command interpreter waits for the application: the call blocks the
+ * calling thread (the game's script thread) until the user closes the document, and a console
+ * window may appear meanwhile. From a game loop, use openTextFile, which returns at once.
+ * Writes a fresh debug log: "\nDebug File Opened", "\n cmd = COMMAND",
  * "\n result of system call = STATUS", and closes it.
  * Failure: nothing is run; STATUS is logged as -1 and the log closed.
  */
@@ -163,11 +166,13 @@ DUNMORAL_API void DUNMORAL_CALL openPdf(void);
 /*
  * As openPdf, with the command line
  *   "C:/Windows/System32/notepad" C:/UDK/UDK-2011-06/UDKGame/Content/Vestrel/notePadFiles/TestA.txt
+ * It blocks the calling thread until Notepad is closed.
  */
 DUNMORAL_API void DUNMORAL_CALL openNotePad(void);
 
 /*
- * Starts a viewer application on a document and returns without waiting for it.
+ * Starts a viewer application on a document and returns at once, without waiting for it: the
+ * launcher to call from a game loop.
  * viewerCode: 0 "C:/Program Files/Adobe/Reader 10.0/Reader/AcroRd32.exe",
  *   1 "C:/Windows/System32/notepad", 2 "C:/Program Files/Microsoft Office/Office14/EXCEL.exe",
  *   3 "C:/Program Files/Microsoft Office/Office14/WINWORD.exe",

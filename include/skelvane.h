@@ -69,8 +69,9 @@
  *   6  SKELVANE_FLAG_ACCURACY_UNREACHABLE: the step fell below 26 eps |t|, or the error estimate
  *      was not a number (non-finite derivatives: a zero mass, a NaN parameter, an overflow);
  *      t, y and yp are those of the last accepted step.
- *        -> setSolverFlag(1) to restart from the current state; a 6 that persists after the
- *           restart needs initSimDouble (and parameters the model can work with).
+ *        -> setSolverFlag(1) to restart from the current state (r4_rkf45: call with flag 1); a 6
+ *           that persists after the restart needs initSimDouble (and parameters the model can
+ *           work with).
  *   7  SKELVANE_FLAG_CROWDED: the 100th call whose interval was at most half the step size;
  *      nothing was integrated.
  *        -> advance again with the same dt (r4_rkf45: call again with 2).
@@ -119,8 +120,9 @@ extern "C" {
  * modelCode: 1 selects the projectile model (both precisions); any other code keeps the current
  *   selection (none after load).
  * equationCount: number of equations in use (4 for the projectile model; at most 100 are used).
- * parameters: 50 floats, copied whole (0 mass, 1 acceleration along +y, 2 drag coefficient,
- *   3 fluid density, 4 sphere radius; the rest are not read). NULL keeps the current parameters.
+ * parameters: SKELVANE_PARAMETER_COUNT (50) floats, all copied (0 mass, 1 acceleration along
+ *   +y, 2 drag coefficient, 3 fluid density, 4 sphere radius; the model uses no other). NULL
+ *   keeps the current parameters.
  * Zeroes the state and derivative vectors up to equationCount; time, tolerances and flag stay.
  */
 SKELVANE_API void SKELVANE_CALL selectRHS(int32_t modelCode, int32_t equationCount,
@@ -130,7 +132,8 @@ SKELVANE_API void SKELVANE_CALL selectRHS(int32_t modelCode, int32_t equationCou
  * Loads the initial state and makes the next advance start afresh.
  * equationCount: number of equations in use.
  * power: both tolerances become 10^power (-6 gives 1e-6).
- * initialValues: 20 floats; all 20 are stored whatever equationCount is. NULL keeps the state.
+ * initialValues: SKELVANE_INITIAL_VALUE_COUNT (20) floats; all 20 are read and stored whatever
+ *   equationCount is. NULL keeps the state.
  * Sets time 0 and flag 1, evaluates the derivatives once (skipped while no model is selected)
  * and appends the initialisation block to the trace file. Returns the flag, always 1.
  */
@@ -140,6 +143,7 @@ SKELVANE_API int32_t SKELVANE_CALL initSimDouble(int32_t equationCount, int32_t 
 /*
  * Overwrites state entries 0 to count-1 with values (widened to double); count <= 0 or NULL
  * values change nothing. Time, derivatives, flag and equation count are untouched.
+ * values: count floats, at most SKELVANE_STATE_CAPACITY (100) read (a larger count is clamped).
  */
 SKELVANE_API void SKELVANE_CALL setRKF_ICs(int32_t count, const float* values);
 
@@ -155,7 +159,8 @@ SKELVANE_API int32_t SKELVANE_CALL advanceSimDouble(float dt);
 /*
  * Reads the simulation back, rounded to single precision.
  * time: receives t (NULL: skipped). state: receives the first equationCount entries of the state
- * vector (NULL: skipped); the caller provides room for equationCount floats.
+ * vector (NULL: skipped); the caller provides room for equationCount floats, at most
+ * SKELVANE_STATE_CAPACITY (100) written (a larger count is clamped): 100 floats are always enough.
  */
 SKELVANE_API void SKELVANE_CALL getSimStateDouble(float* time, float* state);
 
@@ -166,7 +171,8 @@ SKELVANE_API void SKELVANE_CALL getSimStateDouble(float* time, float* state);
 SKELVANE_API void SKELVANE_CALL setSolverFlag(int32_t flag);
 
 /*
- * Replaces all 50 model parameters; the next derivative evaluation uses them. NULL: no change.
+ * Replaces all SKELVANE_PARAMETER_COUNT (50) model parameters, all read; the next derivative
+ * evaluation uses them. NULL: no change.
  */
 SKELVANE_API void SKELVANE_CALL updateParams(const float* parameters);
 
@@ -181,7 +187,9 @@ SKELVANE_API void SKELVANE_CALL dump_u_dudt(void);
  * the same to the bit on every build. The model is the single-precision projectile model chosen
  * by selectRHS(1, ...), with the lumped drag coefficient params[2] (c = 0.5 rho Cd pi r^2).
  *
- * n: number of equations, at least 4 (the model writes four entries); y and yp hold n floats.
+ * n: number of equations, at least 4 (the model writes four entries); y and yp hold n floats
+ *   each, and n entries of each are read and written however large n is: the library does not
+ *   bound n, the host must.
  * y: state, replaced by the solution at the time reached. Entries past the fourth stay constant.
  * yp: derivative at (t, y); computed on a start, relied upon by every other call.
  * t: current time, set to the time reached. tout: target time.

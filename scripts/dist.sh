@@ -1,20 +1,17 @@
 #!/usr/bin/env bash
-# The release folder for game developers: the two 32-bit DLLs, the C headers, the UnrealScript
-# bindings and the README, zipped as dist/SkelvaneDunmoral-win32.zip.
+# The release zip for game developers, dist/SkelvaneDunmoral-win32.zip: the 32-bit DLLs with
+# their version resource, headers, .def files, UnrealScript bindings and example, docs, install
+# notes, a sample "TestTruss.txt", a C host example and the third-party notices (the list is
+# release/make_zip.cmake). The zip is then listed and checked (release/check_zip.cmake): every
+# file its README and install notes link to must be inside.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/ensure-packages.sh win32-build dist
+scripts/ensure-packages.sh win32-build
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "${JOBS:-2}" --target Skelvane Dunmoral
 
-name=SkelvaneDunmoral-win32
-stage=dist/$name
-rm -rf "$stage" "dist/$name.zip"
-mkdir -p "$stage/Binaries/Win32/UserCode" "$stage/include" "$stage/bindings"
-cp build/win32/bin/Skelvane.dll build/win32/bin/Dunmoral.dll "$stage/Binaries/Win32/UserCode/"
-cp include/skelvane.h include/dunmoral.h "$stage/include/"
-cp bindings/*.uc "$stage/bindings/"
-cp README.md "$stage/"
-(cd dist && zip -qr "$name.zip" "$name")
-echo "dist/$name.zip:"
-(cd dist && unzip -l "$name.zip" | sed -n '4,$p' | head -n -2)
+# The one version number, from project() in the top CMakeLists.txt.
+version=$(sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+cmake -DSOURCE_DIR="$PWD" -DBUILD_DIR="$PWD/build/win32" -DOUTPUT_DIR="$PWD/dist" \
+    -DVERSION="$version" -P release/make_zip.cmake
+cmake -DZIP="$PWD/dist/SkelvaneDunmoral-win32.zip" -DVERSION="$version" -P release/check_zip.cmake

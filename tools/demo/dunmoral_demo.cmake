@@ -1,10 +1,11 @@
-# dunmoral-demo: a POSIX host for Dunmoral, with its sample files copied next to it.
+# dunmoral-demo: the native host for Dunmoral that make demo runs, with its sample files copied
+# next to it, where it looks for them.
 if(WIN32 OR NOT TARGET Dunmoral)
     return()
 endif()
 add_executable(dunmoral-demo dunmoral_demo.cpp)
 target_include_directories(dunmoral-demo PRIVATE "${PROJECT_SOURCE_DIR}/include")
-target_link_libraries(dunmoral-demo PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(dunmoral-demo PRIVATE host_support)
 add_dependencies(dunmoral-demo Dunmoral)
 
 set(dunmoral_samples "")

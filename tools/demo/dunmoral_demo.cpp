@@ -1,52 +1,42 @@
 // Dunmoral demo host: loads the library by name as the game does, reads a truss data file in
 // both record layouts and a UTF-8 text file line by line, then shows the debug log it left.
 //
-// The library keeps the log open and buffered between calls; its text reaches the disk when
-// the process ends. So the host's session runs in a child process, and the log is shown once
-// that process has ended, as a developer would find it after the game.
-#include <dlfcn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// The sample files lie beside this program, so it runs from any working directory; the library
+// writes "debug.txt" into the working directory, as it does in the game. It keeps the log open
+// and buffered between calls and closes it when it is unloaded, so the log is shown after the
+// library is unloaded, as a developer would find it after the game.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <iterator>
 #include <string>
+#include <system_error>
 
-#include "dunmoral.h"
+#include "dunmoral_exports.h"
+#include "loaded_library.h"
+#include "utf_text.h"
 
 namespace {
 
-// UTF-8 for the terminal; the library hands out valid UTF-16 for valid UTF-8 input.
-std::string utf8(const char16_t* text) {
-    std::string out;
-    for (std::size_t i = 0; text[i] != 0; ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        auto put = [&out](char32_t b) { out.push_back(static_cast<char>(b)); };
-        if (c < 0x80) {
-            put(c);
-        } else if (c < 0x800) {
-            put(0xC0 | (c >> 6));
-            put(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            put(0xE0 | (c >> 12));
-            put(0x80 | ((c >> 6) & 0x3F));
-            put(0x80 | (c & 0x3F));
-        } else {
-            put(0xF0 | (c >> 18));
-            put(0x80 | ((c >> 12) & 0x3F));
-            put(0x80 | ((c >> 6) & 0x3F));
-            put(0x80 | (c & 0x3F));
-        }
+namespace fs = std::filesystem;
+
+const char* const kUsage =
+    "usage: dunmoral-demo [--help]\n"
+    "Loads the Dunmoral library by name, reads the sample truss data file dunmoral-truss.txt\n"
+    "(six tagged records, then two plain ones) and the UTF-8 text file dunmoral-notes.txt line\n"
+    "by line, then prints the debug log debug.txt the library wrote. The samples are read from\n"
+    "the folder of this program; debug.txt is written in the current working directory.\n";
+
+const char* const kSamples[] = {"dunmoral-truss.txt", "dunmoral-notes.txt"};
+
+// The folder of the running program: the kernel's link on Linux, else the path it was started by.
+fs::path programFolder(const char* argv0) {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        return self.parent_path();
     }
-    return out;
+    return fs::absolute(argv0, error).parent_path();
 }
 
 std::size_t units(const char16_t* text) {
@@ -57,89 +47,92 @@ std::size_t units(const char16_t* text) {
     return n;
 }
 
-template <typename Function>
-Function lookUp(void* library, const char* name) {
-    void* symbol = dlsym(library, name);
-    if (symbol == nullptr) {
-        std::fprintf(stderr, "dunmoral-demo: export %s not found\n", name);
-        std::exit(1);
-    }
-    return reinterpret_cast<Function>(symbol);
-}
-
-#define LOOK_UP(name) const auto name = lookUp<decltype(&::name)>(library, #name)
-
-// The host's session, in the child process.
-int runSession() {
-    void* library = dlopen("libDunmoral.so", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        std::fprintf(stderr, "dunmoral-demo: %s\n", dlerror());
+// The host's session: every call goes through the export table of the library loaded by name.
+int runSession(const fs::path& samples) {
+    hostsupport::LoadedLibrary library("Dunmoral");
+    hostsupport::DunmoralExports api;
+    const std::string problem = hostsupport::whyUnusable(library, api);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "dunmoral-demo: %s\n", problem.c_str());
         return 1;
     }
-    LOOK_UP(openTrussDataFile);
-    LOOK_UP(parseLine);
-    LOOK_UP(parseLineNew);
-    LOOK_UP(closeFile);
-    LOOK_UP(Open);
-    LOOK_UP(Readline);
-    LOOK_UP(Eof);
-    LOOK_UP(Close);
-    std::printf("libDunmoral.so loaded by name, 8 of its 13 exports looked up\n");
+    std::printf("%s loaded by name, every export looked up\n",
+                hostsupport::libraryFileName("Dunmoral").c_str());
 
     // The file has no header: the host knows it holds six tagged records (joints J, members M)
     // followed by two plain ones (loads). Tagged records come first, since a tagged read right
     // after a plain one would take the plain record's line end as its tag.
-    std::printf("\n-- truss data: dunmoral-truss.txt\n");
-    openTrussDataFile(u"dunmoral-truss.txt");
+    const fs::path truss = samples / kSamples[0];
+    std::printf("\n-- truss data: %s\n", truss.string().c_str());
+    api.openTrussDataFile(hostsupport::utf16FromUtf8(truss.string()).c_str());
     for (int i = 0; i < 6; ++i) {
         int32_t tag = 0, b = 0, c = 0, d = 0, e = 0;
-        parseLineNew(&tag, &b, &c, &d, &e);
-        std::printf("tagged record  %c (%3d)  %5d %5d %5d %5d\n", static_cast<char>(tag), tag, b,
-                    c, d, e);
+        api.parseLineNew(&tag, &b, &c, &d, &e);
+        std::printf("tagged record  %c (%3d)  %5d %5d %5d %5d\n", static_cast<char>(tag), tag, b, c,
+                    d, e);
     }
     for (int i = 0; i < 2; ++i) {
         int32_t a = 0, b = 0, c = 0, d = 0, e = 0;
-        parseLine(&a, &b, &c, &d, &e);
+        api.parseLine(&a, &b, &c, &d, &e);
         std::printf("plain record          %5d %5d %5d %5d %5d\n", a, b, c, d, e);
     }
-    std::printf("closeFile -> %d\n", closeFile());
+    std::printf("closeFile -> %d\n", api.closeFile());
 
-    std::printf("\n-- line reader: dunmoral-notes.txt (UTF-8, one line ends in CR LF)\n");
-    if (Open(u"dunmoral-notes.txt") != 0) {
+    const fs::path notes = samples / kSamples[1];
+    std::printf("\n-- line reader: %s (UTF-8, one line ends in CR LF)\n", notes.string().c_str());
+    if (api.Open(hostsupport::utf16FromUtf8(notes.string()).c_str()) != 0) {
         std::printf("Open failed\n");
+        return 1;
     }
-    for (int n = 1; Eof() == 0; ++n) {
-        const char16_t* line = Readline();
-        std::printf("line %d, %2zu UTF-16 units: %s\n", n, units(line), utf8(line).c_str());
+    for (int n = 1; api.Eof() == 0; ++n) {
+        const char16_t* line = api.Readline();
+        std::printf("line %d, %2zu UTF-16 units: %s\n", n, units(line),
+                    hostsupport::utf8FromUtf16(line).c_str());
     }
-    std::printf("Eof -> 1 (a file ending in a line feed gives one last empty line first); "
-                "Close -> %d\n", Close());
-    std::fflush(stdout);
-    return 0;  // exit flushes the log the library still holds open
+    std::printf(
+        "Eof -> 1 (a file ending in a line feed gives one last empty line first); "
+        "Close -> %d\n",
+        api.Close());
+    return 0;  // unloading the library closes the log it still holds open
 }
 
 }  // namespace
 
-int main() {
-    std::fflush(stdout);
-    const pid_t session = fork();
-    if (session < 0) {
-        std::perror("dunmoral-demo: fork");
-        return 1;
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "dunmoral-demo: unknown option %s\n%s", arg.c_str(), kUsage);
+        return 2;
     }
-    if (session == 0) {
-        std::exit(runSession());
+
+    const fs::path samples = programFolder(argv[0]);
+    for (const char* sample : kSamples) {
+        if (!fs::is_regular_file(samples / sample)) {
+            std::fprintf(stderr,
+                         "dunmoral-demo: the sample file %s is missing from %s, the folder of this "
+                         "program (the build copies it there from tools/demo/data/)\n",
+                         sample, samples.string().c_str());
+            return 1;
+        }
     }
-    int status = 0;
-    if (waitpid(session, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "dunmoral-demo: the session failed\n");
+    if (runSession(samples) != 0) {
         return 1;
     }
 
-    std::printf("\n-- debug.txt after the session ended (each line between | marks)\n");
-    std::ifstream log("debug.txt", std::ios::binary);
+    const fs::path log = fs::current_path() / "debug.txt";
+    std::printf("\n-- %s after the library was unloaded (each line between | marks)\n",
+                log.string().c_str());
+    std::ifstream in(log, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "dunmoral-demo: no debug.txt in the working directory\n");
+        return 1;
+    }
     std::string line;
-    while (std::getline(log, line)) {
+    while (std::getline(in, line)) {
         std::printf("|%s|\n", line.c_str());
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "frame_protocol.h"
 
@@ -46,9 +47,9 @@ bool noteFrame(FlightSummary& flight, const hostsupport::FrameOutcome& out) {
     }
     if (out.needsHost()) {
         flight.stoppingFlag = out.flag;
-        flight.stoppedBecause = std::string("the solver answered ") +
-                                hostsupport::flagName(out.flag) + " (" +
-                                std::to_string(out.flag) + ")";
+        flight.stoppedBecause = std::string("the solver stopped it with ") +
+                                hostsupport::flagName(out.flag) + " (" + std::to_string(out.flag) +
+                                ")";
         return true;
     }
     return false;
@@ -59,6 +60,13 @@ bool addFrame(FlightSummary& flight, const Frame& frame) {
     flight.frames.push_back(frame);
     flight.apex = std::max(flight.apex, double(frame.y));
     return finishIfLanded(flight);
+}
+
+void noteTimeLimit(FlightSummary& flight, const ShotSettings& settings) {
+    char text[96];
+    std::snprintf(text, sizeof text, "still in the air at the time limit of %g s",
+                  settings.maxFlightSeconds);
+    flight.stoppedBecause = text;
 }
 
 int maxFrames(const ShotSettings& settings) {
@@ -94,7 +102,7 @@ FlightSummary flyDouble(const hostsupport::SkelvaneExports& api, const ShotSetti
             return flight;
         }
     }
-    flight.stoppedBecause = "it did not come back down within the flight time limit";
+    noteTimeLimit(flight, settings);
     return flight;
 }
 
@@ -120,7 +128,7 @@ FlightSummary flySingle(const hostsupport::SkelvaneExports& api, const ShotSetti
             return flight;
         }
     }
-    flight.stoppedBecause = "it did not come back down within the flight time limit";
+    noteTimeLimit(flight, settings);
     return flight;
 }
 

@@ -12,11 +12,14 @@
 
 namespace demo {
 
+// A shot that has not come back down to launch height after this much flight time stops here.
+constexpr double kFlightTimeLimitSeconds = 120.0;
+
 struct ShotSettings {
     hostsupport::Shot shot;
     int32_t toleranceExponent = -6;
     double framesPerSecond = 60.0;
-    double maxFlightSeconds = 120.0;  // a shot that never comes back down stops here
+    double maxFlightSeconds = kFlightTimeLimitSeconds;
 };
 
 struct Frame {
@@ -30,8 +33,8 @@ struct FlightSummary {
     std::map<int32_t, int> unusualFlags;  // every flag other than 2, with its count
     int framesCutShort = 0;               // frames the frame routine's bound left early
     bool landed = false;
-    std::string stoppedBecause;           // empty when the flight came back to launch height
-    int32_t stoppingFlag = 0;             // the flag that stopped it, if a flag did
+    std::string stoppedBecause;  // empty when the flight came back to launch height
+    int32_t stoppingFlag = 0;    // the flag that stopped it, if a flag did
     double timeOfFlight = 0, range = 0, apex = 0, impactSpeed = 0;
 };
 

@@ -1,6 +1,7 @@
 // The demo host: does what the game does with Skelvane. It loads the library by name, flies a
 // shot frame by frame with and without drag, flies it again with the single-precision driver,
 // prints a summary, and writes the frames as CSV and the trajectories as SVG.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "flight.h"
+#include "flight_csv.h"
 #include "frame_protocol.h"
 #include "loaded_library.h"
 #include "trajectory_svg.h"
@@ -21,20 +23,39 @@ struct Options {
     std::string svgPath = "trajectories.svg";
 };
 
-const char* const kUsage =
-    "usage: skelvane-demo [options]\n"
-    "  --mass KG          mass of the sphere (default 2)\n"
-    "  --gravity M/S2     acceleration along +y, negative pulls down (default -9.81)\n"
-    "  --cd C             drag coefficient (default 0.47)\n"
-    "  --density KG/M3    fluid density (default 1.225)\n"
-    "  --radius M         sphere radius (default 0.1)\n"
-    "  --speed M/S        launch speed (default 30)\n"
-    "  --angle DEG        launch angle above the horizontal, above 0 to 90 (default 45)\n"
-    "  --tolerance EXP    tolerance exponent: both tolerances are 10^EXP (default -6)\n"
-    "  --fps N            frames per second (default 60)\n"
-    "  --csv PATH         frames as CSV (default flight.csv)\n"
-    "  --svg PATH         picture of the trajectories (default trajectories.svg)\n"
-    "  --help             this text\n";
+std::string usage() {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g s", demo::kFlightTimeLimitSeconds);
+    return std::string(
+               "usage: skelvane-demo [options]\n"
+               "Flies one shot three times through the Skelvane library loaded by name: with "
+               "drag,\n"
+               "without drag, and with drag on the single-precision driver r4_rkf45. Prints a\n"
+               "summary, writes every frame as CSV and the trajectories as an SVG picture.\n"
+               "  --mass KG          mass of the sphere (default 2)\n"
+               "  --gravity M/S2     acceleration along +y, negative pulls down (default -9.81)\n"
+               "  --cd C             drag coefficient (default 0.47)\n"
+               "  --density KG/M3    fluid density (default 1.225)\n"
+               "  --radius M         sphere radius (default 0.1)\n"
+               "  --speed M/S        launch speed (default 30)\n"
+               "  --angle DEG        launch angle above the horizontal, above 0 to 90 (default "
+               "45)\n"
+               "  --tolerance EXP    tolerance exponent: both tolerances are 10^EXP (default -6)\n"
+               "  --fps N            frames per second (default 60)\n"
+               "  --csv PATH         frames as CSV (default flight.csv)\n"
+               "  --svg PATH         picture of the trajectories (default trajectories.svg)\n"
+               "  --help             this text\n"
+               "A flight ends when it comes back down to launch height, or after ") +
+           limit +
+           " of flight time.\n"
+           "Time of flight, range and impact speed are interpolated linearly between the last\n"
+           "frame above launch height and the first below it; the frames themselves are the\n"
+           "solver's values. With few frames per second the interpolated landing falls short of\n"
+           "the true one (compare the closed form printed for the flight without drag).\n"
+           "A \"-\" in the summary means that flight did not land: it was still in the air at\n"
+           "the time limit (--gravity 0, --gravity 9.81, or --speed 10000 without drag), or the\n"
+           "solver stopped it; the lines after the table say which.\n";
+}
 
 bool parseNumber(const std::string& text, double& value) {
     if (text.empty()) {
@@ -138,75 +159,81 @@ std::string flagList(const demo::FlightSummary& f) {
     return text;
 }
 
+// Values a landed flight's last two frames are interpolated for carry this mark in the table.
+const char* const kInterpolatedMark = "*";
+
 void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
-    std::printf("%-22s", "");
-    for (const auto* f : flights) {
-        std::printf("%24s", f->name.c_str());
-    }
-    std::printf("\n");
-    auto row = [&](const char* label, double demo::FlightSummary::*field, const char* format) {
-        std::printf("%-22s", label);
+    auto cells = [&](auto cellOf) {
         for (const auto* f : flights) {
-            if (f->landed || field == &demo::FlightSummary::apex) {
-                std::printf(format, f->*field);
-            } else {
-                std::printf("%24s", "-");
-            }
+            std::printf("%24s", cellOf(*f).c_str());
         }
         std::printf("\n");
     };
-    row("time of flight (s)", &demo::FlightSummary::timeOfFlight, "%24.3f");
-    row("range (m)", &demo::FlightSummary::range, "%24.3f");
-    row("apex (m)", &demo::FlightSummary::apex, "%24.3f");
-    row("impact speed (m/s)", &demo::FlightSummary::impactSpeed, "%24.3f");
+    auto number = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3f", value);
+        return std::string(text);
+    };
+    auto row = [&](std::string label, double demo::FlightSummary::*field, bool interpolated) {
+        std::printf("%-22s", (label + (interpolated ? kInterpolatedMark : "")).c_str());
+        cells([&](const demo::FlightSummary& f) {
+            return f.landed || !interpolated ? number(f.*field) : std::string("-");
+        });
+    };
+    std::printf("%-22s", "");
+    cells([](const demo::FlightSummary& f) { return f.name; });
+    row("time of flight (s)", &demo::FlightSummary::timeOfFlight, true);
+    row("range (m)", &demo::FlightSummary::range, true);
+    row("apex (m)", &demo::FlightSummary::apex, false);
+    row("impact speed (m/s)", &demo::FlightSummary::impactSpeed, true);
     std::printf("%-22s", "frames");
+    cells([](const demo::FlightSummary& f) { return std::to_string(f.frames.size() - 1); });
+    std::printf(
+        "%s interpolated linearly between the last frame above launch height and the "
+        "first below it\n\nflags other than 2 (reached):\n",
+        kInterpolatedMark);
     for (const auto* f : flights) {
-        std::printf("%24zu", f->frames.size() - 1);
-    }
-    std::printf("\n%-22s", "flags other than 2");
-    for (const auto* f : flights) {
-        std::printf("%24s", flagList(*f).c_str());
-    }
-    std::printf("\n");
-    for (const auto* f : flights) {
+        std::printf("  %s: %s\n", f->name.c_str(), flagList(*f).c_str());
         if (!f->stoppedBecause.empty()) {
-            std::printf("%s: stopped because %s\n", f->name.c_str(), f->stoppedBecause.c_str());
+            std::printf("  %s: no landing (-): %s\n", f->name.c_str(), f->stoppedBecause.c_str());
         }
         if (f->framesCutShort > 0) {
-            std::printf("%s: %d frames left early after %d advances each; the next frame went on\n",
-                        f->name.c_str(), f->framesCutShort, hostsupport::kMaxAdvancesPerFrame);
+            std::printf(
+                "  %s: %d frames left early after %d advances each; the next frame went "
+                "on\n",
+                f->name.c_str(), f->framesCutShort, hostsupport::kMaxAdvancesPerFrame);
         }
     }
 }
 
-// The largest difference of position and velocity over the frames both flights have.
+// The largest difference of position and velocity over the frames both flights flew (the
+// launch frame, which both start from, is not counted).
 void printAgreement(const demo::FlightSummary& a, const demo::FlightSummary& b) {
     double position = 0, velocity = 0;
     const std::size_t n = std::min(a.frames.size(), b.frames.size());
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 1; i < n; ++i) {
         const demo::Frame& p = a.frames[i];
         const demo::Frame& q = b.frames[i];
         position = std::max(position, std::hypot(double(p.x) - q.x, double(p.y) - q.y));
         velocity = std::max(velocity, std::hypot(double(p.vx) - q.vx, double(p.vy) - q.vy));
     }
-    std::printf("%s vs %s over %zu frames: largest distance %.3g m, velocity difference %.3g m/s\n",
-                a.name.c_str(), b.name.c_str(), n, position, velocity);
+    std::printf(
+        "%s vs %s over the %zu frames both flew: largest distance %.3g m, velocity "
+        "difference %.3g m/s\n",
+        a.name.c_str(), b.name.c_str(), n - 1, position, velocity);
 }
 
-bool writeCsv(const std::string& path, const std::vector<const demo::FlightSummary*>& flights) {
-    std::FILE* out = std::fopen(path.c_str(), "w");
-    if (out == nullptr) {
-        return false;
-    }
-    std::fprintf(out, "flight,frame,t,x,vx,y,vy\n");
-    for (const auto* f : flights) {
-        for (std::size_t i = 0; i < f->frames.size(); ++i) {
-            const demo::Frame& p = f->frames[i];
-            std::fprintf(out, "%s,%zu,%.9g,%.9g,%.9g,%.9g,%.9g\n", f->name.c_str(), i, p.t, p.x,
-                         p.vx, p.y, p.vy);
-        }
-    }
-    return std::fclose(out) == 0;
+// The shot in one line, for the summary's heading and the picture's title.
+std::string describeShot(const demo::ShotSettings& settings) {
+    const hostsupport::Shot& shot = settings.shot;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%g kg sphere, radius %g m, %g m/s at %g degrees; g %g m/s2, Cd %g, "
+                  "density %g kg/m3; tolerances 1e%d, %g frames/s",
+                  shot.mass, shot.radius, shot.speed, shot.angleDegrees, shot.gravity,
+                  shot.dragCoefficient, shot.density, settings.toleranceExponent,
+                  settings.framesPerSecond);
+    return text;
 }
 
 }  // namespace
@@ -216,34 +243,26 @@ int main(int argc, char** argv) {
     bool help = false;
     const std::string error = parseOptions(argc, argv, options, help);
     if (help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(usage().c_str(), stdout);
         return 0;
     }
     if (!error.empty()) {
-        std::fprintf(stderr, "skelvane-demo: %s\n%s", error.c_str(), kUsage);
+        std::fprintf(stderr, "skelvane-demo: %s\n%s", error.c_str(), usage().c_str());
         return 2;
     }
 
     hostsupport::LoadedLibrary library("Skelvane");
-    if (!library.loaded()) {
-        std::fprintf(stderr, "skelvane-demo: cannot load %s: %s\n",
-                     hostsupport::libraryFileName("Skelvane").c_str(), library.error().c_str());
-        return 1;
-    }
     hostsupport::SkelvaneExports api;
-    const std::vector<std::string> missing = api.lookUp(library);
-    if (!missing.empty()) {
-        std::fprintf(stderr, "skelvane-demo: the library has no export %s\n", missing[0].c_str());
+    const std::string problem = hostsupport::whyUnusable(library, api);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "skelvane-demo: %s\n", problem.c_str());
         return 1;
     }
 
     const demo::ShotSettings& settings = options.shot;
     const hostsupport::Shot& shot = settings.shot;
-    std::printf("Skelvane demo: %g kg sphere of radius %g m launched at %g m/s, %g degrees\n",
-                shot.mass, shot.radius, shot.speed, shot.angleDegrees);
-    std::printf("g = %g, Cd = %g, rho = %g, tolerances 1e%d, %g frames per second\n\n",
-                shot.gravity, shot.dragCoefficient, shot.density, settings.toleranceExponent,
-                settings.framesPerSecond);
+    const std::string shotText = describeShot(settings);
+    std::printf("Skelvane demo: %s\n\n", shotText.c_str());
 
     const demo::FlightSummary drag = demo::flyDouble(api, settings, "with drag");
     demo::ShotSettings vacuum = settings;
@@ -264,8 +283,8 @@ int main(int argc, char** argv) {
                 std::ilogb(api.calcEpsilon()), api.calcEpsilonDouble(),
                 std::ilogb(api.calcEpsilonDouble()));
 
-    const bool csv = writeCsv(options.csvPath, flights);
-    const bool svg = demo::writeTrajectorySvg(options.svgPath, flights);
+    const bool csv = demo::writeFlightCsv(options.csvPath, flights);
+    const bool svg = demo::writeTrajectorySvg(options.svgPath, shotText, flights);
     std::printf("\n%s %s, %s %s\n", csv ? "frames written to" : "could not write",
                 options.csvPath.c_str(), svg ? "picture written to" : "could not write",
                 options.svgPath.c_str());

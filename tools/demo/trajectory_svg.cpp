@@ -7,36 +7,144 @@
 namespace demo {
 namespace {
 
-constexpr double kWidth = 800, kHeight = 450, kMargin = 50;
-const char* const kColours[] = {"#c0392b", "#2471a3", "#229954", "#7d3c98"};
+constexpr double kWidth = 800, kHeight = 520;
+// The plot area: room for the title, parameters and legend above, tick labels at the sides.
+constexpr double kLeft = 72, kRight = 776, kTop = 96, kBottom = 464;
+constexpr double kTickLength = 5;
 
-// A round step for axis ticks covering `span` in about five intervals.
-double tickStep(double span) {
-    const double raw = span / 5.0;
+// One colour and line style per flight; the legend draws each with the same attributes.
+struct LineStyle {
+    const char* colour;
+    const char* dashes;  // stroke-dasharray, empty for a solid line
+};
+constexpr LineStyle kStyles[] = {
+    {"#c0392b", ""}, {"#2471a3", "10 6"}, {"#229954", "2 5"}, {"#7d3c98", "14 4 3 4"}};
+
+// An axis from low to high in steps of 1, 2 or 5 times a power of ten, about eight intervals,
+// its first tick at or below the smallest value and its last at or beyond the largest.
+struct Axis {
+    double low, high, step;
+};
+
+Axis niceAxis(double smallest, double largest) {
+    if (!(largest > smallest)) {
+        largest = smallest + 1.0;
+    }
+    const double raw = (largest - smallest) / 8.0;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = 10.0 * power;
     for (double m : {1.0, 2.0, 5.0}) {
-        if (raw <= m * power) {
-            return m * power;
+        if (m * power >= raw) {
+            step = m * power;
+            break;
         }
     }
-    return 10.0 * power;
+    return Axis{std::floor(smallest / step) * step, std::ceil(largest / step) * step, step};
+}
+
+int tickCount(const Axis& a) {
+    return static_cast<int>(std::lround((a.high - a.low) / a.step));
+}
+
+struct Segment {
+    double x1, y1, x2, y2;
+};
+
+void writeSegment(std::FILE* out, const Segment& s, const char* colour) {
+    std::fprintf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\"/>\n",
+                 s.x1, s.y1, s.x2, s.y2, colour);
+}
+
+// One axis's light grid lines, tick marks and labels, in a group of its own. place(value) is the
+// pixel position along the axis; the range axis is labelled below the plot, the height axis to
+// its left.
+template <typename Place>
+void writeTicks(std::FILE* out, const char* id, const Axis& axis, bool horizontal, Place place) {
+    std::fprintf(out, "<g id=\"%s\">\n", id);
+    for (int i = 0; i <= tickCount(axis); ++i) {
+        const double value = axis.low + i * axis.step, p = place(value);
+        if (horizontal) {
+            writeSegment(out, {p, kTop, p, kBottom}, "#e3e3e3");
+            writeSegment(out, {p, kBottom, p, kBottom + kTickLength}, "black");
+            std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%g</text>\n", p,
+                         kBottom + 20, value);
+        } else {
+            writeSegment(out, {kLeft, p, kRight, p}, "#e3e3e3");
+            writeSegment(out, {kLeft - kTickLength, p, kLeft, p}, "black");
+            std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n",
+                         kLeft - 9, p + 4, value);
+        }
+    }
+    std::fprintf(out, "</g>\n");
+}
+
+std::string xmlText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+struct Point {
+    double x, y;
+};
+
+// The frames as drawn: a landed flight ends at its interpolated landing point at launch height,
+// where the summary's range is, instead of at its first frame below it.
+std::vector<Point> pathOf(const FlightSummary& flight) {
+    std::vector<Point> path;
+    for (const Frame& f : flight.frames) {
+        path.push_back({f.x, f.y});
+    }
+    if (flight.landed && !path.empty()) {
+        path.back() = {flight.range, 0.0};
+    }
+    return path;
+}
+
+void writeStyle(std::FILE* out, const LineStyle& style) {
+    std::fprintf(out, "fill=\"none\" stroke=\"%s\" stroke-width=\"2.5\" stroke-linecap=\"round\"",
+                 style.colour);
+    if (style.dashes[0] != '\0') {
+        std::fprintf(out, " stroke-dasharray=\"%s\"", style.dashes);
+    }
 }
 
 }  // namespace
 
-bool writeTrajectorySvg(const std::string& path, const std::vector<const FlightSummary*>& flights) {
-    double maxX = 1.0, maxY = 1.0, minY = 0.0;
+bool writeTrajectorySvg(const std::string& path, const std::string& parameters,
+                        const std::vector<const FlightSummary*>& flights) {
+    std::vector<std::vector<Point>> paths;
+    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;  // the launch point is always shown
     for (const FlightSummary* f : flights) {
-        for (const Frame& p : f->frames) {
-            maxX = std::max(maxX, double(p.x));
-            maxY = std::max(maxY, double(p.y));
-            minY = std::min(minY, double(p.y));
+        paths.push_back(pathOf(*f));
+        for (const Point& p : paths.back()) {
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
         }
     }
-    const double plotW = kWidth - 2 * kMargin, plotH = kHeight - 2 * kMargin;
-    const double scale = std::min(plotW / maxX, plotH / (maxY - minY));  // one metre is one metre
-    auto sx = [&](double x) { return kMargin + x * scale; };
-    auto sy = [&](double y) { return kHeight - kMargin - (y - minY) * scale; };
+    const Axis ax = niceAxis(minX, maxX), ay = niceAxis(minY, maxY);
+    auto sx = [&](double x) {
+        return kLeft + (x - ax.low) / (ax.high - ax.low) * (kRight - kLeft);
+    };
+    auto sy = [&](double y) {
+        return kBottom - (y - ay.low) / (ay.high - ay.low) * (kBottom - kTop);
+    };
 
     std::FILE* out = std::fopen(path.c_str(), "w");
     if (out == nullptr) {
@@ -45,46 +153,44 @@ bool writeTrajectorySvg(const std::string& path, const std::vector<const FlightS
     std::fprintf(out,
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
                  "font-family=\"sans-serif\" font-size=\"12\">\n"
-                 "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
-                 kWidth, kHeight);
-    // Axes with ticks in metres.
-    std::fprintf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\"/>\n",
-                 sx(0), sy(0), sx(maxX), sy(0));
-    std::fprintf(out, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\"/>\n",
-                 sx(0), sy(minY), sx(0), sy(maxY));
-    const double step = tickStep(std::max(maxX, maxY - minY));
-    for (int i = 0; i * step <= maxX + 1e-9; ++i) {
-        const double x = i * step;
-        std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">%g</text>\n", sx(x),
-                     sy(0) + 16, x);
-    }
-    for (int i = static_cast<int>(std::ceil(minY / step)); i * step <= maxY + 1e-9; ++i) {
-        const double y = i * step;
-        std::fprintf(out, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n", sx(0) - 6,
-                     sy(y) + 4, y);
-    }
-    std::fprintf(out,
-                 "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">range (m)</text>\n"
-                 "<text x=\"14\" y=\"%.1f\" transform=\"rotate(-90 14 %.1f)\" "
-                 "text-anchor=\"middle\">height (m)</text>\n",
-                 kWidth / 2, kHeight - 10, kHeight / 2, kHeight / 2);
+                 "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
+                 "<text id=\"title\" x=\"%.0f\" y=\"24\" text-anchor=\"middle\" font-size=\"16\" "
+                 "font-weight=\"bold\">Skelvane demo: height over range</text>\n"
+                 "<text id=\"parameters\" x=\"%.0f\" y=\"44\" text-anchor=\"middle\">%s</text>\n",
+                 kWidth, kHeight, kWidth / 2, kWidth / 2, xmlText(parameters).c_str());
 
+    // Grid, tick marks and labels, one group per axis.
+    writeTicks(out, "x-ticks", ax, true, sx);
+    writeTicks(out, "y-ticks", ay, false, sy);
+    std::fprintf(
+        out,
+        "<rect id=\"plot\" x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"none\" "
+        "stroke=\"black\"/>\n"
+        "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"middle\">range (m)</text>\n"
+        "<text x=\"18\" y=\"%.1f\" transform=\"rotate(-90 18 %.1f)\" "
+        "text-anchor=\"middle\">height (m)</text>\n",
+        kLeft, kTop, kRight - kLeft, kBottom - kTop, (kLeft + kRight) / 2, kHeight - 18,
+        (kTop + kBottom) / 2, (kTop + kBottom) / 2);
+
+    // Curves, then the legend above the plot with each curve's own style.
+    const double entryWidth =
+        (kRight - kLeft) / static_cast<double>(std::max<std::size_t>(flights.size(), 1));
     for (std::size_t i = 0; i < flights.size(); ++i) {
-        const char* colour = kColours[i % 4];
-        // Later flights are dashed, so one that lies on top of an earlier one still shows.
-        std::fprintf(out,
-                     "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"2\"%s points=\"",
-                     colour, i >= 2 ? " stroke-dasharray=\"6 4\"" : "");
-        for (const Frame& p : flights[i]->frames) {
+        const LineStyle& style = kStyles[i % std::size(kStyles)];
+        std::fprintf(out, "<polyline class=\"curve\" ");
+        writeStyle(out, style);
+        std::fprintf(out, " points=\"");
+        for (const Point& p : paths[i]) {
             std::fprintf(out, "%.2f,%.2f ", sx(p.x), sy(p.y));
         }
         std::fprintf(out, "\"/>\n");
-        const double ly = kMargin + 18.0 * static_cast<double>(i);
-        std::fprintf(out,
-                     "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
-                     "stroke-width=\"2\"/>\n<text x=\"%.1f\" y=\"%.1f\">%s</text>\n",
-                     kWidth - 260, ly, kWidth - 230, ly, colour, kWidth - 222, ly + 4,
-                     flights[i]->name.c_str());
+
+        const double lx = kLeft + entryWidth * static_cast<double>(i), ly = 72;
+        std::fprintf(out, "<line class=\"legend\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" ",
+                     lx, ly, lx + 40, ly);
+        writeStyle(out, style);
+        std::fprintf(out, "/>\n<text x=\"%.1f\" y=\"%.1f\">%s</text>\n", lx + 48, ly + 4,
+                     xmlText(flights[i]->name).c_str());
     }
     std::fprintf(out, "</svg>\n");
     return std::fclose(out) == 0;

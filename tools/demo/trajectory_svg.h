@@ -9,8 +9,11 @@
 
 namespace demo {
 
-// Writes the flights' paths with axes and a legend; false if the file cannot be written.
-bool writeTrajectorySvg(const std::string& path, const std::vector<const FlightSummary*>& flights);
+// Writes the flights' paths under a title line (the shot's parameters), with a legend, axes in
+// metres, tick marks and a light grid; false if the file cannot be written. Each axis has its
+// own scale and tick step, so the paths fill the plot whatever the shot's proportions.
+bool writeTrajectorySvg(const std::string& path, const std::string& parameters,
+                        const std::vector<const FlightSummary*>& flights);
 
 }  // namespace demo
 

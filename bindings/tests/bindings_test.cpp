@@ -1,0 +1,285 @@
+// The UnrealScript bindings against the C headers: every export declared under its own name,
+// with DLLBind's mapping of every argument and result (int <-> int32_t, float <-> float,
+// out int <-> int32_t*, out float <-> float* to one value, string <-> const char16_t*, out struct
+// of one float array <-> float* to an array), every array at least as large as anything the
+// library can read or write through it, and the header's flag table repeated word for word
+// wherever a game developer reads the flag advice. The C side comes from the compiler (the
+// declarations in the headers, the export lists, the capacity constants), not from their text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "c_signature.h"
+#include "dunmoral.h"
+#include "dunmoral_export_list.h"
+#include "skelvane.h"
+#include "skelvane_export_list.h"
+#include "unrealscript_declarations.h"
+
+namespace {
+
+using bindings::BindingClass;
+using bindings::CSignature;
+using bindings::CType;
+using bindings::Import;
+using bindings::Parameter;
+
+std::string readSource(const std::string& relativePath) {
+    std::ifstream in(std::string(BINDINGS_PROJECT_ROOT) + "/" + relativePath, std::ios::binary);
+    EXPECT_TRUE(in) << relativePath;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+#define BINDINGS_SIGNATURE(name) \
+    signatures.push_back(bindings::cSignature(#name, static_cast<decltype(&::name)>(nullptr)));
+
+std::vector<CSignature> skelvaneSignatures() {
+    std::vector<CSignature> signatures;
+    SKELVANE_FOR_EACH_EXPORT(BINDINGS_SIGNATURE)
+    return signatures;
+}
+
+std::vector<CSignature> dunmoralSignatures() {
+    std::vector<CSignature> signatures;
+    DUNMORAL_FOR_EACH_EXPORT(BINDINGS_SIGNATURE)
+    return signatures;
+}
+
+#undef BINDINGS_SIGNATURE
+
+// Every array an export reads or writes through a parameter, and the farthest the library
+// reaches through it for any argument it accepts (the header states each of these).
+constexpr int kAsFarAsTheCount = -1;  // the library does not bound the count for this purpose
+
+struct ArrayReach {
+    const char* exportName;
+    std::size_t parameter;  // position in the C declaration
+    int entries;            // or kAsFarAsTheCount
+    std::size_t countParameter = 0;
+};
+
+const ArrayReach kArrayReaches[] = {
+    {"selectRHS", 2, SKELVANE_PARAMETER_COUNT},
+    {"initSimDouble", 2, SKELVANE_INITIAL_VALUE_COUNT},
+    {"setRKF_ICs", 1, SKELVANE_STATE_CAPACITY},         // its count is clamped to the capacity
+    {"getSimStateDouble", 1, SKELVANE_STATE_CAPACITY},  // the equation count, clamped likewise
+    {"updateParams", 0, SKELVANE_PARAMETER_COUNT},
+    {"r4_rkf45", 1, kAsFarAsTheCount, 0},
+    {"r4_rkf45", 2, kAsFarAsTheCount, 0},
+};
+
+// The projectile model reads and writes four state entries: no smaller array can fly it.
+constexpr int kModelEntries = 4;
+
+const ArrayReach* arrayReach(const std::string& exportName, std::size_t parameter) {
+    for (const ArrayReach& r : kArrayReaches) {
+        if (exportName == r.exportName && parameter == r.parameter) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+struct Binding {
+    const char* library;
+    const char* file;
+    std::vector<CSignature> exports;
+};
+
+const Binding kBindings[] = {
+    {"Skelvane", "bindings/SkelvaneBinding.uc", skelvaneSignatures()},
+    {"Dunmoral", "bindings/DunmoralBinding.uc", dunmoralSignatures()},
+};
+
+// What DLLBind hands the library for an UnrealScript parameter; entries is the array length
+// when it is a pointer to a struct wrapping one float array, else 0.
+CType passedAs(const Parameter& p, const BindingClass& binding, int& entries) {
+    entries = 0;
+    if (p.type == "int") {
+        return p.out ? CType::Int32Pointer : CType::Int32;
+    }
+    if (p.type == "float") {
+        return p.out ? CType::FloatPointer : CType::Float;
+    }
+    if (p.type == "string") {
+        return p.out ? CType::Other : CType::Utf16String;  // the library never writes a string
+    }
+    const auto s = binding.structs.find(p.type);
+    if (p.out && s != binding.structs.end() && s->second.size() == 1 &&
+        s->second[0].type == "float") {
+        entries = s->second[0].count;
+        return CType::FloatPointer;
+    }
+    return CType::Other;
+}
+
+CType returnedAs(const std::string& type) {
+    if (type.empty()) {
+        return CType::None;
+    }
+    if (type == "int") {
+        return CType::Int32;
+    }
+    if (type == "float") {
+        return CType::Float;
+    }
+    if (type == "string") {
+        return CType::Utf16String;
+    }
+    return CType::Other;
+}
+
+const Import* findImport(const BindingClass& binding, const std::string& name) {
+    for (const Import& i : binding.imports) {
+        if (i.name == name) {
+            return &i;
+        }
+    }
+    return nullptr;
+}
+
+TEST(BindingsTest, EachClassBindsItsLibraryAndDeclaresEveryExportUnrealScriptCanCall) {
+    for (const Binding& b : kBindings) {
+        SCOPED_TRACE(b.file);
+        const BindingClass binding = bindings::readBindingClass(readSource(b.file));
+        EXPECT_EQ(binding.boundLibrary, b.library);
+        for (const CSignature& c : b.exports) {
+            const auto declared = std::count_if(binding.imports.begin(), binding.imports.end(),
+                                                [&](const Import& i) { return i.name == c.name; });
+            // Only an export UnrealScript has no type for (a double) is left out.
+            EXPECT_EQ(declared, c.result == CType::Double ? 0 : 1) << c.name;
+        }
+        for (const Import& i : binding.imports) {
+            EXPECT_TRUE(std::any_of(b.exports.begin(), b.exports.end(),
+                                    [&](const CSignature& c) { return c.name == i.name; }))
+                << i.name << " is not an export of " << b.library;
+        }
+    }
+}
+
+TEST(BindingsTest, EachDeclarationPassesWhatTheHeaderDeclares) {
+    for (const Binding& b : kBindings) {
+        const BindingClass binding = bindings::readBindingClass(readSource(b.file));
+        for (const CSignature& c : b.exports) {
+            const Import* declared = findImport(binding, c.name);
+            if (declared == nullptr) {
+                continue;  // the test above judges a missing declaration
+            }
+            SCOPED_TRACE(std::string(b.file) + ": " + c.name);
+            EXPECT_EQ(returnedAs(declared->returnType), c.result)
+                << "returns '" << declared->returnType << "', the header "
+                << bindings::cTypeName(c.result);
+            ASSERT_EQ(declared->parameters.size(), c.parameters.size());
+            for (std::size_t i = 0; i < c.parameters.size(); ++i) {
+                const Parameter& p = declared->parameters[i];
+                SCOPED_TRACE("parameter " + std::to_string(i) + " " + (p.out ? "out " : "") +
+                             p.type + " " + p.name);
+                int entries = 0;
+                EXPECT_EQ(passedAs(p, binding, entries), c.parameters[i])
+                    << "the header has " << bindings::cTypeName(c.parameters[i]);
+                // A pointer to an array is a struct, a pointer to one value is "out float".
+                EXPECT_EQ(entries > 0, arrayReach(c.name, i) != nullptr);
+            }
+        }
+    }
+}
+
+TEST(BindingsTest, EveryArrayHoldsAllTheLibraryCanReachThroughIt) {
+    const BindingClass binding =
+        bindings::readBindingClass(readSource("bindings/SkelvaneBinding.uc"));
+    for (const ArrayReach& r : kArrayReaches) {
+        SCOPED_TRACE(std::string(r.exportName) + " parameter " + std::to_string(r.parameter));
+        const Import* declared = findImport(binding, r.exportName);
+        ASSERT_NE(declared, nullptr);
+        ASSERT_LT(r.parameter, declared->parameters.size());
+        int entries = 0;
+        passedAs(declared->parameters[r.parameter], binding, entries);
+        EXPECT_GE(entries, r.entries == kAsFarAsTheCount ? kModelEntries : r.entries);
+    }
+}
+
+TEST(BindingsTest, ACountTheLibraryDoesNotBoundIsRefusedByAWrapperTheExampleUses) {
+    const BindingClass binding =
+        bindings::readBindingClass(readSource("bindings/SkelvaneBinding.uc"));
+    const std::string example =
+        bindings::withoutComments(readSource("bindings/SkelvaneFlightExample.uc"));
+    for (const ArrayReach& r : kArrayReaches) {
+        if (r.entries != kAsFarAsTheCount) {
+            continue;
+        }
+        SCOPED_TRACE(r.exportName);
+        const Import* declared = findImport(binding, r.exportName);
+        ASSERT_NE(declared, nullptr);
+        const std::string count = declared->parameters[r.countParameter].name;
+        const std::string array = declared->parameters[r.parameter].name;
+        // The wrapper answers 8 for a count past the array before it calls the library.
+        const std::regex guard("if\\s*\\([^;]*\\b" + count + "\\s*>\\s*ArrayCount\\s*\\(\\s*" +
+                               array + "\\.Values\\s*\\)[^;]*return\\s+8\\s*;[\\s\\S]*\\b" +
+                               r.exportName + "\\s*\\(");
+        std::string wrapper;
+        for (const auto& [name, body] : binding.functionBodies) {
+            if (std::regex_search(body, guard)) {
+                wrapper = name;
+            }
+        }
+        ASSERT_FALSE(wrapper.empty()) << "no function guards " << array << " before calling";
+        EXPECT_NE(example.find("." + wrapper + "("), std::string::npos);
+        EXPECT_EQ(example.find("." + std::string(r.exportName) + "("), std::string::npos)
+            << "the example calls the export itself, not " << wrapper;
+    }
+}
+
+// The flag table of skelvane.h: from "Integrator flags." to the end of its comment (or of the
+// fenced block it is quoted in), without the comment's " * " margin.
+std::vector<std::string> flagTable(const std::string& text) {
+    std::vector<std::string> lines;
+    const std::size_t at = text.find("Integrator flags.");
+    if (at == std::string::npos) {
+        return lines;
+    }
+    std::istringstream in(text.substr(text.rfind('\n', at) + 1));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line == " */" || line.rfind("```", 0) == 0) {
+            break;
+        }
+        if (line.rfind(" * ", 0) == 0) {
+            line = line.substr(3);
+        } else if (line == " *") {
+            line.clear();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(FlagAdviceTest, TheHeadersFlagTableIsRepeatedWordForWord) {
+    const std::vector<std::string> table = flagTable(readSource("include/skelvane.h"));
+    ASSERT_GT(table.size(), 40u);
+    for (const char* file : {"bindings/SkelvaneBinding.uc", "README.md"}) {
+        SCOPED_TRACE(file);
+        const std::vector<std::string> copy = flagTable(readSource(file));
+        ASSERT_FALSE(copy.empty()) << "no flag table";
+        const auto differs = std::mismatch(table.begin(), table.end(), copy.begin(), copy.end());
+        EXPECT_TRUE(differs.first == table.end() && differs.second == copy.end())
+            << "first difference:\n  header: "
+            << (differs.first == table.end() ? "(end)" : *differs.first)
+            << "\n  copy:   " << (differs.second == copy.end() ? "(end)" : *differs.second);
+    }
+    // The example answers the flags in code; it points to the table instead of restating it.
+    EXPECT_NE(
+        readSource("bindings/SkelvaneFlightExample.uc").find("flag table in SkelvaneBinding.uc"),
+        std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+# Checks a release zip as a game developer would use it:
+#   cmake -DZIP=path/SkelvaneDunmoral-win32.zip -DVERSION=1.2.3 -P check_zip.cmake
+# Every file the README or the install notes link to is inside, so is everything a game and a
+# C host need, and both DLLs carry the version resource of VERSION.
+cmake_minimum_required(VERSION 3.25)
+get_filename_component(name "${ZIP}" NAME_WE)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tf "${ZIP}"
+    OUTPUT_VARIABLE listing RESULT_VARIABLE listed)
+if(NOT listed EQUAL 0)
+    message(FATAL_ERROR "cannot list ${ZIP}")
+endif()
+string(REPLACE "\n" ";" entries "${listing}")
+message(STATUS "${ZIP} holds:\n${listing}")
+
+set(failures "")
+macro(expect_entry path why)
+    if(NOT "${name}/${path}" IN_LIST entries)
+        list(APPEND failures "${path} (${why}) is not in the zip")
+    endif()
+endmacro()
+
+foreach(path
+        Binaries/Win32/UserCode/Skelvane.dll Binaries/Win32/UserCode/Dunmoral.dll
+        lib/Skelvane.def lib/Dunmoral.def include/skelvane.h include/dunmoral.h
+        bindings/SkelvaneBinding.uc bindings/DunmoralBinding.uc bindings/SkelvaneFlightExample.uc
+        samples/TestTruss.txt examples/host_example.c README.md INSTALL.md
+        THIRD-PARTY-NOTICES.txt)
+    expect_entry("${path}" "part of every release")
+endforeach()
+
+# Unpacked beside the zip, so the texts and the DLLs are read as the user gets them.
+get_filename_component(unpacked "${ZIP}" DIRECTORY)
+set(unpacked "${unpacked}/${name}-unpacked")
+file(REMOVE_RECURSE "${unpacked}")
+file(MAKE_DIRECTORY "${unpacked}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${ZIP}" WORKING_DIRECTORY "${unpacked}")
+
+# Markdown links and pictures: [text](target) and ![text](target), web addresses and anchors
+# aside. Brackets are swapped for other marks first: CMake's lists do not split inside them.
+foreach(text README.md INSTALL.md)
+    file(READ "${unpacked}/${name}/${text}" content)
+    string(REPLACE "[" "<" content "${content}")
+    string(REPLACE "]" ">" content "${content}")
+    string(REGEX MATCHALL ">\\([^) ]+\\)" links "${content}")
+    foreach(link IN LISTS links)
+        string(REGEX REPLACE "^>\\(([^)#]*)(#.*)?\\)$" "\\1" target "${link}")
+        if(target STREQUAL "" OR target MATCHES "^[a-z]+:")
+            continue()
+        endif()
+        string(REGEX REPLACE "^\\./" "" target "${target}")
+        expect_entry("${target}" "linked from ${text}")
+    endforeach()
+endforeach()
+
+# The version resource holds each name and its value as UTF-16 strings, the value after the
+# name's terminating zero and up to one more zero unit of alignment.
+function(utf16_hex text out)
+    string(HEX "${text}" hex)
+    string(REGEX REPLACE "(..)" "\\100" hex "${hex}")
+    set(${out} "${hex}" PARENT_SCOPE)
+endfunction()
+foreach(dll Skelvane Dunmoral)
+    file(READ "${unpacked}/${name}/Binaries/Win32/UserCode/${dll}.dll" image HEX)
+    foreach(key_value "FileVersion|${VERSION}" "ProductVersion|${VERSION}"
+            "OriginalFilename|${dll}.dll" "CompanyName|" "FileDescription|")
+        string(REGEX REPLACE "\\|.*" "" key "${key_value}")
+        string(REGEX REPLACE "^[^|]*\\|" "" value "${key_value}")
+        utf16_hex("${key}" key_hex)
+        utf16_hex("${value}" value_hex)
+        if(value STREQUAL "")
+            set(value_hex "([0-9a-f][1-9a-f]|[1-9a-f][0-9a-f])00")  # any non-empty value
+        endif()
+        if(NOT image MATCHES "${key_hex}0000(0000)?${value_hex}")
+            list(APPEND failures "${dll}.dll's version resource has no ${key} '${value}'")
+        endif()
+    endforeach()
+endforeach()
+file(REMOVE_RECURSE "${unpacked}")
+
+if(failures)
+    list(JOIN failures "\n  " report)
+    message(FATAL_ERROR "${ZIP}:\n  ${report}")
+endif()
+message(STATUS "${ZIP}: every linked file is inside; both DLLs carry version ${VERSION}")

@@ -1,0 +1,205 @@
+"""The demos as a user meets them: their files read by standard readers, their help, their summary.
+
+Runs skelvane-demo and dunmoral-demo from the build's bin folder (given as the one argument) in
+scratch folders. flight.csv is parsed with Python's csv module, trajectories.svg with its XML
+parser. Expected launch velocities come from the shot's parameters by trigonometry.
+"""
+import csv
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+BIN = ""
+SVG = "{http://www.w3.org/2000/svg}"
+NAMES = ["with drag", "without drag", "with drag, r4_rkf45"]
+
+# The shots a user is told to try: the default, a lunar shot without drag, a steep shot.
+SHOTS = [
+    {"args": [], "speed": 30.0, "angle": 45.0, "title": "g -9.81 m/s2, Cd 0.47, density 1.225"},
+    {"args": ["--gravity", "-1.62", "--density", "0"], "speed": 30.0, "angle": 45.0,
+     "title": "g -1.62 m/s2, Cd 0.47, density 0"},
+    {"args": ["--angle", "85"], "speed": 30.0, "angle": 85.0, "title": "30 m/s at 85 degrees"},
+]
+
+
+def run(program, args, cwd):
+    return subprocess.run([os.path.join(BIN, program)] + args, cwd=cwd, capture_output=True,
+                          text=True, timeout=120)
+
+
+def is_one_two_five(step):
+    mantissa = step / 10 ** math.floor(math.log10(step) + 1e-9)
+    return any(math.isclose(mantissa, m, rel_tol=1e-9) for m in (1.0, 2.0, 5.0))
+
+
+class SkelvaneDemoOutputs(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="skelvane-demo-")
+        cls.runs = []
+        for i, shot in enumerate(SHOTS):
+            csv_path = os.path.join(cls.scratch, f"shot{i}.csv")
+            svg_path = os.path.join(cls.scratch, f"shot{i}.svg")
+            result = run("skelvane-demo", shot["args"] + ["--csv", csv_path, "--svg", svg_path],
+                         cls.scratch)
+            cls.runs.append((shot, result, csv_path, svg_path))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch)
+
+    def rows(self, csv_path):
+        with open(csv_path, newline="") as f:
+            return list(csv.reader(f))
+
+    def summary_numbers(self, stdout, label):
+        line = next(l for l in stdout.splitlines() if l.startswith(label))
+        return [float(v) for v in line[len(label):].split()]
+
+    def test_every_shot_runs(self):
+        for shot, result, _, _ in self.runs:
+            with self.subTest(shot=shot["args"]):
+                self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_csv_has_one_record_of_seven_fields_per_frame(self):
+        for shot, result, csv_path, _ in self.runs:
+            with self.subTest(shot=shot["args"]):
+                rows = self.rows(csv_path)
+                self.assertEqual(rows[0], ["flight", "frame", "t", "x", "vx", "y", "vy"])
+                for row in rows[1:]:
+                    self.assertEqual(len(row), 7, row)
+                names = list(dict.fromkeys(row[0] for row in rows[1:]))
+                self.assertEqual(names, NAMES)
+                frames = self.summary_numbers(result.stdout, "frames")
+                for name, count in zip(NAMES, frames):
+                    numbers = [int(row[1]) for row in rows[1:] if row[0] == name]
+                    # Frame 0 is the launch; the summary counts the frames flown after it.
+                    self.assertEqual(numbers, list(range(int(count) + 1)), name)
+
+    def test_csv_starts_each_flight_at_the_launch_state(self):
+        for shot, _, csv_path, _ in self.runs:
+            angle = math.radians(shot["angle"])
+            vx, vy = shot["speed"] * math.cos(angle), shot["speed"] * math.sin(angle)
+            for row in self.rows(csv_path)[1:]:
+                if row[1] != "0":
+                    continue
+                with self.subTest(shot=shot["args"], flight=row[0]):
+                    t, x, fvx, y, fvy = (float(v) for v in row[2:])
+                    self.assertEqual((t, x, y), (0.0, 0.0, 0.0))
+                    self.assertAlmostEqual(fvx, vx, delta=1e-5 * shot["speed"])
+                    self.assertAlmostEqual(fvy, vy, delta=1e-5 * shot["speed"])
+
+    def test_picture_axes_cover_the_flights_tightly(self):
+        for shot, result, csv_path, svg_path in self.runs:
+            root = ElementTree.parse(svg_path).getroot()
+            rows = self.rows(csv_path)[1:]
+            # The picture ends a landed flight at its interpolated landing point.
+            largest = {"x-ticks": max(self.summary_numbers(result.stdout, "range (m)*")),
+                       "y-ticks": max(float(row[5]) for row in rows)}
+            for axis, value in largest.items():
+                with self.subTest(shot=shot["args"], axis=axis):
+                    group = root.find(f".//{SVG}g[@id='{axis}']")
+                    ticks = [float(t.text) for t in group.findall(f"{SVG}text")]
+                    self.assertGreaterEqual(len(ticks), 4)
+                    self.assertLessEqual(len(ticks), 11)
+                    step = ticks[1] - ticks[0]
+                    self.assertTrue(is_one_two_five(step), ticks)
+                    for a, b in zip(ticks, ticks[1:]):
+                        self.assertAlmostEqual(b - a, step, delta=1e-9 * step)
+                    self.assertEqual(ticks[0], 0.0)
+                    self.assertGreaterEqual(ticks[-1], value)
+                    self.assertLess(ticks[-1] - step, value, "a whole empty interval at the end")
+                    # A grid line and a tick mark for every label.
+                    self.assertEqual(len(group.findall(f"{SVG}line")), 2 * len(ticks))
+
+    def test_picture_has_a_title_and_a_legend_styled_like_its_curves(self):
+        for shot, _, _, svg_path in self.runs:
+            with self.subTest(shot=shot["args"]):
+                root = ElementTree.parse(svg_path).getroot()
+                self.assertTrue(root.find(f".//{SVG}text[@id='title']").text)
+                self.assertIn(shot["title"], root.find(f".//{SVG}text[@id='parameters']").text)
+                curves = root.findall(f".//{SVG}polyline[@class='curve']")
+                legend = root.findall(f".//{SVG}line[@class='legend']")
+                self.assertEqual(len(curves), len(NAMES))
+                self.assertEqual(len(legend), len(NAMES))
+                styles = set()
+                for curve, entry in zip(curves, legend):
+                    for attribute in ("stroke", "stroke-width", "stroke-dasharray"):
+                        self.assertEqual(curve.get(attribute), entry.get(attribute), attribute)
+                    styles.add((curve.get("stroke"), curve.get("stroke-dasharray")))
+                self.assertEqual(len(styles), len(NAMES), "two curves look alike")
+                labels = [t.text for t in root.findall(f".//{SVG}text")]
+                for name in NAMES:
+                    self.assertIn(name, labels)
+
+    def test_curves_stay_inside_the_plot(self):
+        for shot, _, _, svg_path in self.runs:
+            with self.subTest(shot=shot["args"]):
+                root = ElementTree.parse(svg_path).getroot()
+                plot = root.find(f".//{SVG}rect[@id='plot']")
+                left, top = float(plot.get("x")), float(plot.get("y"))
+                right, bottom = left + float(plot.get("width")), top + float(plot.get("height"))
+                for curve in root.findall(f".//{SVG}polyline[@class='curve']"):
+                    points = [tuple(map(float, p.split(","))) for p in curve.get("points").split()]
+                    self.assertTrue(all(left - 0.01 <= x <= right + 0.01 and
+                                        top - 0.01 <= y <= bottom + 0.01 for x, y in points))
+
+    def test_summary_names_flags_in_words_and_counts_frames_one_way(self):
+        _, result, _, _ = self.runs[0]
+        self.assertIn("range (m)*", result.stdout)
+        self.assertRegex(result.stdout, r"\n\* interpolated")
+        self.assertRegex(result.stdout, r"with drag: (none|([a-z ]+ \(-?\d\): \d+(, )?)+)\n")
+        frames = self.summary_numbers(result.stdout, "frames")
+        both = re.search(r"over the (\d+) frames both flew", result.stdout)
+        self.assertEqual(int(both.group(1)), int(min(frames[0], frames[2])))
+
+    def test_help_states_the_time_limit_the_dash_and_the_interpolation(self):
+        result = run("skelvane-demo", ["--help"], self.scratch)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn("after 120 s of flight time", result.stdout)
+        self.assertIn('A "-" in the summary', result.stdout)
+        self.assertIn("interpolated", result.stdout)
+
+
+class DunmoralDemo(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="dunmoral-demo-")
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch)
+
+    def test_runs_from_any_working_directory(self):
+        result = run("dunmoral-demo", [], self.scratch)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        tags = re.findall(r"^tagged record  ([JM]) ", result.stdout, re.MULTILINE)
+        self.assertEqual(tags, ["J", "J", "J", "M", "M", "M"])
+        self.assertIn("plain record              3     0 -1500     0     0", result.stdout)
+        self.assertTrue(os.path.exists(os.path.join(self.scratch, "debug.txt")))
+
+    def test_missing_samples_are_named_and_fail(self):
+        lonely = os.path.join(self.scratch, "dunmoral-demo")
+        shutil.copy(os.path.join(BIN, "dunmoral-demo"), lonely)
+        result = subprocess.run([lonely], cwd=self.scratch, capture_output=True, text=True,
+                                timeout=60)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("dunmoral-truss.txt is missing", result.stderr)
+        self.assertNotRegex(result.stdout, r"(?m)^tagged record")
+
+    def test_help_prints_the_usage_and_runs_nothing(self):
+        result = run("dunmoral-demo", ["--help"], self.scratch)
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(result.stdout.startswith("usage: dunmoral-demo"))
+        self.assertNotRegex(result.stdout, r"(?m)^tagged record")
+        self.assertFalse(os.path.exists(os.path.join(self.scratch, "debug.txt")))
+        self.assertEqual(run("dunmoral-demo", ["--bogus"], self.scratch).returncode, 2)
+
+
+if __name__ == "__main__":
+    BIN = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
