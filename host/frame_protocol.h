@@ -1,9 +1,10 @@
 // One host frame through the integrator's flag protocol, written once for every host program:
 // after 3 or 7 nothing was integrated, so the same interval is asked again; after 4 (budget used)
 // or -2 (single-step mode) part of it was, so the rest of the frame is asked for. A frame makes
-// at most kMaxAdvancesPerFrame calls, so no input can keep a host in it: what is left of a frame
-// the bound cut short is taken up by the next one. 5, 6 and 8 end the frame at once; the host
-// acts on them as include/skelvane.h says.
+// at most kMaxAdvancesPerFrame calls, so no input can keep a host in it: a frame the bound cut
+// short is left where it stands, and the next frame advances from the time reached (the
+// simulation then runs behind the game's clock by what was left). 5, 6 and 8 end the frame at
+// once; the host acts on them as include/skelvane.h says.
 #ifndef HOST_FRAME_PROTOCOL_H
 #define HOST_FRAME_PROTOCOL_H
 

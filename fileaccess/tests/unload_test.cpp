@@ -1,4 +1,4 @@
-// The host unloads the library when its binding object is collected and loads it afresh later.
+// A host may unload the library and load it afresh later (when the game does is not documented).
 // Streams still open then must not outlive the library: their memory and descriptors would stay
 // with the game process, and text still buffered for the log would never be written.
 #include <gtest/gtest.h>

@@ -268,9 +268,9 @@ TEST_F(BadInputTest, TheFrameRoutineEndsEveryFrameWithinItsBound) {
     }
 }
 
-TEST_F(BadInputTest, AFrameCutShortByTheBoundIsTakenUpByTheNextOne) {
+TEST_F(BadInputTest, AFrameCutShortByTheBoundIsLeftAndTheNextAdvancesFromThere) {
     // Single-step mode at tolerance 1e-10 with 1 s frames needs many steps per frame: the bound
-    // leaves each frame early, and the flight still moves forward frame by frame.
+    // leaves each frame early, and each next frame advances from the time reached.
     api_.selectRHS(1, 4, hostsupport::doubleModelParameters(shot_).data());
     api_.initSimDouble(4, -10, hostsupport::initialValues(shot_).data());
     api_.setSolverFlag(SKELVANE_FLAG_START_STEPWISE);
