@@ -23,7 +23,9 @@ uint64_t allocations = 0;
 }
 
 namespace bench {
-uint64_t allocationCount() { return allocations; }
+uint64_t allocationCount() {
+    return allocations;
+}
 }  // namespace bench
 
 extern "C" {
@@ -39,28 +41,34 @@ __attribute__((visibility("default"))) void* calloc(std::size_t count, std::size
 }
 
 __attribute__((visibility("default"))) void* realloc(void* block, std::size_t size) {
-    if (size != 0) ++allocations;
+    if (size != 0)
+        ++allocations;
     return __libc_realloc(block, size);
 }
 
-__attribute__((visibility("default"))) void free(void* block) { __libc_free(block); }
+__attribute__((visibility("default"))) void free(void* block) {
+    __libc_free(block);
+}
 
 __attribute__((visibility("default"))) void* memalign(std::size_t alignment, std::size_t size) {
     ++allocations;
     return __libc_memalign(alignment, size);
 }
 
-__attribute__((visibility("default"))) void* aligned_alloc(std::size_t alignment, std::size_t size) {
+__attribute__((visibility("default"))) void* aligned_alloc(std::size_t alignment,
+                                                           std::size_t size) {
     ++allocations;
     return __libc_memalign(alignment, size);
 }
 
 __attribute__((visibility("default"))) int posix_memalign(void** out, std::size_t alignment,
                                                           std::size_t size) {
-    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
     ++allocations;
     void* block = __libc_memalign(alignment, size);
-    if (block == nullptr) return ENOMEM;
+    if (block == nullptr)
+        return ENOMEM;
     *out = block;
     return 0;
 }

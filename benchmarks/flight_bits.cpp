@@ -47,8 +47,8 @@ int main() {
     const int exponents[] = {-3, -6, -9};
     // The drag-dominated shot at 2 frames a second takes nearly every step size from the error
     // estimate (0.9 / q^0.2), where the precisions round differently.
-    for (const bench::Shot& shot : {bench::defaultShot(10.0), bench::verticalFall(10.0),
-                                    bench::dragDominated(10.0, 2.0)}) {
+    for (const bench::Shot& shot :
+         {bench::defaultShot(10.0), bench::verticalFall(10.0), bench::dragDominated(10.0, 2.0)}) {
         for (int exponent : exponents) {
             // The double simulation, as the host sees it.
             const auto params = bench::hostParams(shot, false);
@@ -66,7 +66,8 @@ int main() {
                 std::printf("%s %d advanceSimDouble %d", shot.name.c_str(), exponent, k);
                 putAnswers(out);
                 put(reached);
-                for (float v : state) put(v);
+                for (float v : state)
+                    put(v);
                 std::printf("\n");
             }
 
@@ -78,15 +79,18 @@ int main() {
             int32_t request = SKELVANE_FLAG_START;
             for (int k = 1; k <= shot.frames; ++k) {
                 const hostsupport::FrameOutcome out = hostsupport::advanceSingleFrameWith(
-                    static_cast<float>(k / shot.framesPerSecond), request, [&](float target, int32_t flag) {
+                    static_cast<float>(k / shot.framesPerSecond), request,
+                    [&](float target, int32_t flag) {
                         return api.r4_rkf45(4, y, yp, &t, target, &relerr, abserr, flag);
                     });
                 std::printf("%s %d r4_rkf45 %d", shot.name.c_str(), exponent, k);
                 putAnswers(out);
                 put(t);
                 put(relerr);
-                for (float v : y) put(v);
-                for (float v : yp) put(v);
+                for (float v : y)
+                    put(v);
+                for (float v : yp)
+                    put(v);
                 std::printf("\n");
             }
 
@@ -97,8 +101,10 @@ int main() {
                 linked->frame();
                 std::printf("%s %d r8_rkf45 %d", shot.name.c_str(), exponent, k);
                 put(linked->time());
-                for (double v : linked->state()) put(v);
-                for (double v : linked->derivative()) put(v);
+                for (double v : linked->state())
+                    put(v);
+                for (double v : linked->derivative())
+                    put(v);
                 std::printf(" %lld\n", linked->evaluations());
             }
         }

@@ -20,7 +20,9 @@ namespace {
 
 namespace odeint = boost::numeric::odeint;
 
-double toleranceFor(int exponent) { return std::pow(10.0, double(exponent)); }
+double toleranceFor(int exponent) {
+    return std::pow(10.0, double(exponent));
+}
 
 // The name is asked for only here: building it on every frame would be timed (and counted as an
 // allocation) with the method.
@@ -47,7 +49,8 @@ template <typename Call>
 void floatProtocolFrame(const FlightMethod& who, int frameIndex, double framesPerSecond,
                         int32_t& request, Call call) {
     const float target = static_cast<float>(frameIndex / framesPerSecond);
-    const hostsupport::FrameOutcome out = hostsupport::advanceSingleFrameWith(target, request, call);
+    const hostsupport::FrameOutcome out =
+        hostsupport::advanceSingleFrameWith(target, request, call);
     if (!out.complete) {
         hostMustRestart(who, out.flag);
     }
@@ -63,7 +66,7 @@ std::array<float, 20> hostInitialValues(const Shot& shot) {
 // ---- the loaded library -------------------------------------------------------------------
 
 class LibraryDouble : public FlightMethod {
-public:
+  public:
     explicit LibraryDouble(const SkelvaneExports& api) : api_(api) {}
     std::string name() const override { return "advanceSimDouble+getSimStateDouble"; }
     void start(const Shot& shot, int toleranceExponent) override {
@@ -77,19 +80,20 @@ public:
         y_ = {0.0f, shot.vx0, 0.0f, shot.vy0};
     }
     void frame() override {
-        doubleProtocolFrame(*this, t_, frame_, [this](float dt) { return api_.advanceSimDouble(dt); },
-                            [this] {
-                                float now = 0.0f;
-                                api_.getSimStateDouble(&now, nullptr);
-                                return now;
-                            });
+        doubleProtocolFrame(
+            *this, t_, frame_, [this](float dt) { return api_.advanceSimDouble(dt); },
+            [this] {
+                float now = 0.0f;
+                api_.getSimStateDouble(&now, nullptr);
+                return now;
+            });
         api_.getSimStateDouble(&t_, y_.data());
     }
     double time() const override { return t_; }
     State4 state() const override { return {y_[0], y_[1], y_[2], y_[3]}; }
     long long evaluations() const override { return -1; }
 
-private:
+  private:
     float frame_ = 0.0f;
     double fps_ = 60.0;
     const SkelvaneExports& api_;
@@ -98,7 +102,7 @@ private:
 };
 
 class LibraryFloat : public FlightMethod {
-public:
+  public:
     explicit LibraryFloat(const SkelvaneExports& api) : api_(api) {}
     std::string name() const override { return "r4_rkf45"; }
     void start(const Shot& shot, int toleranceExponent) override {
@@ -125,7 +129,7 @@ public:
     long long evaluations() const override { return -1; }
     bool doublePrecision() const override { return false; }
 
-private:
+  private:
     float frame_ = 0.0f;
     double fps_ = 60.0;
     const SkelvaneExports& api_;
@@ -167,7 +171,7 @@ struct UncountedModel {
 // kept for the next advance the way the export keeps it.
 template <template <typename> class Counting>
 class LinkedDouble : public FlightMethod {
-public:
+  public:
     explicit LinkedDouble(std::string name) : name_(std::move(name)) {}
     std::string name() const override { return name_; }
     void start(const Shot& shot, int toleranceExponent) override {
@@ -186,9 +190,9 @@ public:
         doubleProtocolFrame(
             *this, static_cast<float>(t_), frame_,
             [this](float dt) {
-                const int32_t r = skelvane::rkf45Drive<4>(saved_, system_, 4, y_.data(), yp_.data(),
-                                                          &t_, t_ + double(dt), &relerr_, abserr_,
-                                                          flag_);
+                const int32_t r =
+                    skelvane::rkf45Drive<4>(saved_, system_, 4, y_.data(), yp_.data(), &t_,
+                                            t_ + double(dt), &relerr_, abserr_, flag_);
                 flag_ = skelvane::flagForNextAdvance(flag_, r);
                 return r;
             },
@@ -199,7 +203,7 @@ public:
     State4 derivative() const override { return yp_; }
     long long evaluations() const override { return evaluations_; }
 
-private:
+  private:
     std::string name_;
     float frame_ = 0.0f;
     std::array<float, 50> params_{};
@@ -215,7 +219,7 @@ private:
 // r4_rkf45's protocol on float arrays, towards absolute targets k / fps.
 template <template <typename> class Counting>
 class LinkedFloat : public FlightMethod {
-public:
+  public:
     explicit LinkedFloat(std::string name) : name_(std::move(name)) {}
     std::string name() const override { return name_; }
     void start(const Shot& shot, int toleranceExponent) override {
@@ -244,7 +248,7 @@ public:
     long long evaluations() const override { return evaluations_; }
     bool doublePrecision() const override { return false; }
 
-private:
+  private:
     std::string name_;
     double fps_ = 60.0;
     std::array<float, 50> params_{};
@@ -261,17 +265,19 @@ private:
 // ---- GSL -------------------------------------------------------------------------------
 
 class GslRkf45 : public FlightMethod {
-public:
+  public:
     GslRkf45() { gsl_set_error_handler_off(); }
     ~GslRkf45() override {
-        if (driver_ != nullptr) gsl_odeiv2_driver_free(driver_);
+        if (driver_ != nullptr)
+            gsl_odeiv2_driver_free(driver_);
     }
     std::string name() const override { return "GSL odeiv2 rkf45"; }
     void start(const Shot& shot, int toleranceExponent) override {
         frame_ = shot.frameSeconds();
         fps_ = shot.framesPerSecond;
         model_ = DragModel(shot);
-        if (driver_ != nullptr) gsl_odeiv2_driver_free(driver_);
+        if (driver_ != nullptr)
+            gsl_odeiv2_driver_free(driver_);
         const double tol = toleranceFor(toleranceExponent);
         system_ = gsl_odeiv2_system{&GslRkf45::rhs, nullptr, 4, this};
         // _y_new: the error test |err| <= abserr + relerr |y| for each component.
@@ -292,7 +298,7 @@ public:
     State4 state() const override { return y_; }
     long long evaluations() const override { return evaluations_; }
 
-private:
+  private:
     float frame_ = 0.0f;
     double fps_ = 60.0;
     static int rhs(double, const double y[], double dydt[], void* self) {
@@ -313,7 +319,7 @@ private:
 
 template <typename ErrorStepper>
 class BoostControlled : public FlightMethod {
-public:
+  public:
     explicit BoostControlled(std::string name) : name_(std::move(name)) {}
     std::string name() const override { return name_; }
     void start(const Shot& shot, int toleranceExponent) override {
@@ -340,13 +346,14 @@ public:
                                        previous = t;
                                    });
         t_ = target;
-        if (largest > 0.0) dt_ = largest;
+        if (largest > 0.0)
+            dt_ = largest;
     }
     double time() const override { return t_; }
     State4 state() const override { return x_; }
     long long evaluations() const override { return evaluations_; }
 
-private:
+  private:
     float frame_ = 0.0f;
     double fps_ = 60.0;
     using Checker = odeint::default_error_checker<double, typename ErrorStepper::algebra_type,
@@ -371,7 +378,6 @@ private:
 
 }  // namespace
 
-
 std::unique_ptr<FlightMethod> makeLibraryDouble(const SkelvaneExports& api) {
     return std::make_unique<LibraryDouble>(api);
 }
@@ -384,7 +390,9 @@ std::unique_ptr<FlightMethod> makeLinkedDouble() {
 std::unique_ptr<FlightMethod> makeLinkedFloat() {
     return std::make_unique<LinkedFloat<CountedModel>>("driver linked in (float)");
 }
-std::unique_ptr<FlightMethod> makeGslRkf45() { return std::make_unique<GslRkf45>(); }
+std::unique_ptr<FlightMethod> makeGslRkf45() {
+    return std::make_unique<GslRkf45>();
+}
 std::unique_ptr<FlightMethod> makeBoostCashKarp() {
     return std::make_unique<BoostControlled<odeint::runge_kutta_cash_karp54<State4>>>(
         "Boost Cash-Karp 5(4)");

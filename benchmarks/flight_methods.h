@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "loaded_library.h"
-#include "skelvane_exports.h"
 #include "shots.h"
 #include "skelvane.h"
+#include "skelvane_exports.h"
 
 namespace bench {
 
@@ -20,7 +20,7 @@ namespace bench {
 using SkelvaneExports = hostsupport::SkelvaneExports;
 
 class FlightMethod {
-public:
+  public:
     virtual ~FlightMethod() = default;
     virtual std::string name() const = 0;
     // Starts the shot afresh with both tolerances 10^toleranceExponent. Not timed.

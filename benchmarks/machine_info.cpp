@@ -12,13 +12,18 @@ std::string processorModel() {
         if (line.rfind("model name", 0) == 0) {
             ++count;
             const auto colon = line.find(':');
-            if (colon != std::string::npos) model = line.substr(colon + 2);
+            if (colon != std::string::npos)
+                model = line.substr(colon + 2);
         }
     }
     return model + " (" + std::to_string(count) + " logical processors)";
 }
 
-std::string compilerDescription() { return SKELVANE_BENCH_COMPILER; }
-std::string compilerFlags() { return SKELVANE_BENCH_FLAGS; }
+std::string compilerDescription() {
+    return SKELVANE_BENCH_COMPILER;
+}
+std::string compilerFlags() {
+    return SKELVANE_BENCH_FLAGS;
+}
 
 }  // namespace bench

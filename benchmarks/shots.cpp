@@ -101,13 +101,17 @@ State4 referenceFlight(const Shot& shot, bool lumpedDrag, double t, int steps) {
     for (int i = 0; i < steps; ++i) {
         const Vec k1 = f(y);
         Vec a;
-        for (int j = 0; j < 4; ++j) a[j] = y[j] + 0.5L * h * k1[j];
+        for (int j = 0; j < 4; ++j)
+            a[j] = y[j] + 0.5L * h * k1[j];
         const Vec k2 = f(a);
-        for (int j = 0; j < 4; ++j) a[j] = y[j] + 0.5L * h * k2[j];
+        for (int j = 0; j < 4; ++j)
+            a[j] = y[j] + 0.5L * h * k2[j];
         const Vec k3 = f(a);
-        for (int j = 0; j < 4; ++j) a[j] = y[j] + h * k3[j];
+        for (int j = 0; j < 4; ++j)
+            a[j] = y[j] + h * k3[j];
         const Vec k4 = f(a);
-        for (int j = 0; j < 4; ++j) y[j] += h / 6.0L * (k1[j] + 2.0L * k2[j] + 2.0L * k3[j] + k4[j]);
+        for (int j = 0; j < 4; ++j)
+            y[j] += h / 6.0L * (k1[j] + 2.0L * k2[j] + 2.0L * k3[j] + k4[j]);
     }
     return State4{static_cast<double>(y[0]), static_cast<double>(y[1]), static_cast<double>(y[2]),
                   static_cast<double>(y[3])};
@@ -116,7 +120,8 @@ State4 referenceFlight(const Shot& shot, bool lumpedDrag, double t, int steps) {
 double errorInTolerances(const State4& y, const State4& exact, double tolerance) {
     double worst = 0.0;
     for (int i = 0; i < 4; ++i) {
-        worst = std::max(worst, std::fabs(y[i] - exact[i]) / (tolerance * (std::fabs(exact[i]) + 1.0)));
+        worst =
+            std::max(worst, std::fabs(y[i] - exact[i]) / (tolerance * (std::fabs(exact[i]) + 1.0)));
     }
     return worst;
 }

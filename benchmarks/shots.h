@@ -23,8 +23,8 @@ struct Shot {
     std::string name;
     // The host's single-precision parameters: mass, acceleration along +y, Cd, density, radius.
     float mass, gravity, dragCoefficient, density, radius;
-    float vx0, vy0;  // initial velocity as the host passes it (float)
-    int frames;      // number of frames flown
+    float vx0, vy0;          // initial velocity as the host passes it (float)
+    int frames;              // number of frames flown
     double framesPerSecond;  // 60 for the host's frames
     // One frame as the host passes it: 1 / framesPerSecond rounded to float.
     float frameSeconds() const { return static_cast<float>(1.0 / framesPerSecond); }

@@ -46,24 +46,29 @@ struct Entry {
 struct Probe {
     double evaluationsPerFrame = -1;
     double allocationsPerFrame = 0;
-    double fallVelocityError = 0;   // |v - v_exact| at the end of the 10 s fall, m/s
+    double fallVelocityError = 0;  // |v - v_exact| at the end of the 10 s fall, m/s
     double fallErrorInTolerances = 0;
 };
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Flies `shot` with both methods and reports the first frame whose time or state differ in any
 // bit (compared at the precision the first one exposes: floats are widened exactly).
 std::string firstDifference(FlightMethod& a, FlightMethod& b, const Shot& shot, bool roundToFloat) {
     a.start(shot, kToleranceExponent);
     b.start(shot, kToleranceExponent);
-    auto view = [roundToFloat](double v) { return roundToFloat ? double(static_cast<float>(v)) : v; };
+    auto view = [roundToFloat](double v) {
+        return roundToFloat ? double(static_cast<float>(v)) : v;
+    };
     for (int k = 1; k <= shot.frames; ++k) {
         a.frame();
         b.frame();
         const bench::State4 ya = a.state(), yb = b.state();
         bool same = sameBits(view(a.time()), view(b.time()));
-        for (int i = 0; i < 4; ++i) same = same && sameBits(view(ya[i]), view(yb[i]));
+        for (int i = 0; i < 4; ++i)
+            same = same && sameBits(view(ya[i]), view(yb[i]));
         if (!same) {
             return a.name() + " and " + b.name() + " differ at frame " + std::to_string(k);
         }
@@ -76,20 +81,23 @@ Probe probe(FlightMethod& method, FlightMethod* counter, bool lumped) {
     const Shot shot = bench::defaultShot(10.0);
     method.start(shot, kToleranceExponent);
     const uint64_t before = bench::allocationCount();
-    for (int k = 0; k < shot.frames; ++k) method.frame();
+    for (int k = 0; k < shot.frames; ++k)
+        method.frame();
     p.allocationsPerFrame = double(bench::allocationCount() - before) / shot.frames;
 
     // Evaluations: the method's own count, or the linked-in twin's for the loaded library.
     FlightMethod& counted = counter != nullptr ? *counter : method;
     counted.start(shot, kToleranceExponent);
-    for (int k = 0; k < shot.frames; ++k) counted.frame();
+    for (int k = 0; k < shot.frames; ++k)
+        counted.frame();
     p.evaluationsPerFrame = double(counted.evaluations()) / shot.frames;
 
     // The fall: measured on the full-precision state (the linked twin's for the library, whose
     // exports hand back floats).
     const Shot fall = bench::verticalFall(10.0);
     counted.start(fall, kToleranceExponent);
-    for (int k = 0; k < fall.frames; ++k) counted.frame();
+    for (int k = 0; k < fall.frames; ++k)
+        counted.frame();
     const bench::State4 exact = bench::fallClosedForm(fall, lumped, counted.time());
     p.fallVelocityError = std::fabs(counted.state()[3] - exact[3]);
     p.fallErrorInTolerances =
@@ -117,7 +125,7 @@ void frameBenchmark(benchmark::State& st, FlightMethod* method) {
 
 // Keeps the console output and collects the CPU time per frame of every repetition.
 class CollectingReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -130,7 +138,8 @@ public:
 };
 
 double median(std::vector<double> v) {
-    if (v.empty()) return NAN;
+    if (v.empty())
+        return NAN;
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
@@ -150,13 +159,15 @@ std::string scientific(double v) {
 
 int instructionRun(std::vector<Entry>& entries, const std::string& key) {
     for (Entry& e : entries) {
-        if (e.key != key) continue;
+        if (e.key != key)
+            continue;
         const Shot shot = bench::defaultShot(10.0);
         constexpr int kFlights = 3;
         for (int f = 0; f < kFlights; ++f) {
             e.method->start(shot, kToleranceExponent);
             CALLGRIND_TOGGLE_COLLECT;
-            for (int k = 0; k < shot.frames; ++k) e.method->frame();
+            for (int k = 0; k < shot.frames; ++k)
+                e.method->frame();
             CALLGRIND_TOGGLE_COLLECT;
         }
         std::printf("frames %d\n", kFlights * shot.frames);
@@ -193,12 +204,14 @@ int main(int argc, char** argv) {
     entries.push_back({"linked-float", bench::makeLinkedFloat(), Entry::Linked, true});
     auto find = [&entries](const std::string& key) -> FlightMethod& {
         for (Entry& e : entries)
-            if (e.key == key) return *e.method;
+            if (e.key == key)
+                return *e.method;
         throw std::logic_error("no method " + key);
     };
 
     if (argc >= 2 && std::strcmp(argv[1], "--list") == 0) {
-        for (const Entry& e : entries) std::printf("%-13s %s\n", e.key.c_str(), e.method->name().c_str());
+        for (const Entry& e : entries)
+            std::printf("%-13s %s\n", e.key.c_str(), e.method->name().c_str());
         return 0;
     }
     if (argc >= 3 && std::strcmp(argv[1], "--instructions") == 0) {
@@ -228,8 +241,8 @@ int main(int argc, char** argv) {
         float t = 0.0f, relerr = 1e-6f;
         api.selectRHS(1, 4, bench::hostParams(shot, true).data());
         const uint64_t before = bench::allocationCount();
-        api.r4_rkf45(static_cast<int32_t>(y.size()), y.data(), yp.data(), &t, 1.0f, &relerr,
-                     1e-6f, SKELVANE_FLAG_START);
+        api.r4_rkf45(static_cast<int32_t>(y.size()), y.data(), yp.data(), &t, 1.0f, &relerr, 1e-6f,
+                     SKELVANE_FLAG_START);
         if (bench::allocationCount() == before) {
             std::fprintf(stderr, "the allocation counter does not see the library's allocations\n");
             return 1;
@@ -251,15 +264,20 @@ int main(int argc, char** argv) {
     std::string minTime = "--benchmark_min_time=0.3";
     auto given = [&](const char* flag) {
         for (int i = 1; i < argc; ++i)
-            if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
+            if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
+                return true;
         return false;
     };
-    if (!given("--benchmark_repetitions")) args.push_back(&repetitions[0]);
-    if (!given("--benchmark_enable_random_interleaving")) args.push_back(&interleave[0]);
-    if (!given("--benchmark_min_time")) args.push_back(&minTime[0]);
+    if (!given("--benchmark_repetitions"))
+        args.push_back(&repetitions[0]);
+    if (!given("--benchmark_enable_random_interleaving"))
+        args.push_back(&interleave[0]);
+    if (!given("--benchmark_min_time"))
+        args.push_back(&minTime[0]);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 2;
 
     for (Entry& e : entries) {
         benchmark::RegisterBenchmark(e.key.c_str(), frameBenchmark, e.method.get());
@@ -270,7 +288,8 @@ int main(int argc, char** argv) {
 
     // The table.
     std::map<std::string, double> ns;
-    for (const Entry& e : entries) ns[e.key] = median(reporter.times[e.key]);
+    for (const Entry& e : entries)
+        ns[e.key] = median(reporter.times[e.key]);
     double bestPeer = INFINITY;
     std::string bestPeerName;
     for (const Entry& e : entries) {
@@ -279,27 +298,31 @@ int main(int argc, char** argv) {
             bestPeerName = e.method->name();
         }
     }
-    std::printf("\nSkelvane per-frame comparison: %s, tolerance 1e%d, 1/60 s frames, %d frames (10 s)\n",
-                shot.name.c_str(), kToleranceExponent, shot.frames);
+    std::printf(
+        "\nSkelvane per-frame comparison: %s, tolerance 1e%d, 1/60 s frames, %d frames (10 s)\n",
+        shot.name.c_str(), kToleranceExponent, shot.frames);
     std::printf("machine:  %s\ncompiler: %s\nflags:    %s\n", bench::processorModel().c_str(),
                 bench::compilerDescription().c_str(), bench::compilerFlags().c_str());
-    std::printf("time: median CPU time per frame over the repetitions (the machine is shared: expect\n"
-                "a few per cent of noise; callgrind's instruction counts are the stable measure)\n\n");
-    std::printf("%-36s %9s %8s %8s %10s %10s %12s %10s\n", "method", "ns/frame", "x bound", "x peer",
-                "evals/fr", "allocs/fr", "fall |dv|", "fall /tol");
+    std::printf(
+        "time: median CPU time per frame over the repetitions (the machine is shared: expect\n"
+        "a few per cent of noise; callgrind's instruction counts are the stable measure)\n\n");
+    std::printf("%-36s %9s %8s %8s %10s %10s %12s %10s\n", "method", "ns/frame", "x bound",
+                "x peer", "evals/fr", "allocs/fr", "fall |dv|", "fall /tol");
     for (const Entry& e : entries) {
         const Probe& p = probes[e.key];
         const double bound = ns[e.single ? "bound-float" : "bound"];
-        std::printf("%-36s %9s %8s %8s %10s %10s %12s %10s\n", e.method->name().c_str(),
-                    fixed(ns[e.key], 1).c_str(), fixed(ns[e.key] / bound, 2).c_str(),
-                    e.single ? "-" : fixed(ns[e.key] / bestPeer, 2).c_str(),
-                    fixed(p.evaluationsPerFrame, 2).c_str(), fixed(p.allocationsPerFrame, 2).c_str(),
-                    scientific(p.fallVelocityError).c_str(), fixed(p.fallErrorInTolerances, 2).c_str());
+        std::printf(
+            "%-36s %9s %8s %8s %10s %10s %12s %10s\n", e.method->name().c_str(),
+            fixed(ns[e.key], 1).c_str(), fixed(ns[e.key] / bound, 2).c_str(),
+            e.single ? "-" : fixed(ns[e.key] / bestPeer, 2).c_str(),
+            fixed(p.evaluationsPerFrame, 2).c_str(), fixed(p.allocationsPerFrame, 2).c_str(),
+            scientific(p.fallVelocityError).c_str(), fixed(p.fallErrorInTolerances, 2).c_str());
     }
-    std::printf("\nbest peer: %s. Evaluations of the two Skelvane exports are counted on the same\n"
-                "driver linked in (same bits checked frame for frame); float rows compare with the\n"
-                "float bound, and their fall error is against the lumped-drag closed form.\n",
-                bestPeerName.c_str());
+    std::printf(
+        "\nbest peer: %s. Evaluations of the two Skelvane exports are counted on the same\n"
+        "driver linked in (same bits checked frame for frame); float rows compare with the\n"
+        "float bound, and their fall error is against the lumped-drag closed form.\n",
+        bestPeerName.c_str());
 
     const double libRatio = ns["skelvane"] / ns["bound"];
     const double r4Ratio = ns["r4"] / ns["bound-float"];
@@ -311,9 +334,11 @@ int main(int argc, char** argv) {
                 gslRatio < 1.0 ? "met" : "MISSED");
     std::printf("  r4_rkf45 <= 2 x float bound:                      %.2f x  %s\n", r4Ratio,
                 r4Ratio <= 2.0 ? "met" : "MISSED");
-    std::printf("  allocations per frame, advanceSimDouble path:     %.2f (one work block per advance)\n",
-                probes["skelvane"].allocationsPerFrame);
-    std::printf("  allocations per frame, r4_rkf45:                  %.2f (one work block per call)\n",
-                probes["r4"].allocationsPerFrame);
+    std::printf(
+        "  allocations per frame, advanceSimDouble path:     %.2f (one work block per advance)\n",
+        probes["skelvane"].allocationsPerFrame);
+    std::printf(
+        "  allocations per frame, r4_rkf45:                  %.2f (one work block per call)\n",
+        probes["r4"].allocationsPerFrame);
     return 0;
 }

@@ -33,7 +33,7 @@ constexpr int kReferenceSteps = 300000;
 struct Method {
     std::unique_ptr<FlightMethod> flight;
     std::string label, color;
-    bool lumped;          // the single-precision model
+    bool lumped;            // the single-precision model
     int loosest, tightest;  // tolerance exponents flown
 };
 
@@ -53,11 +53,15 @@ const State4& referenceAt(const Shot& shot, bool lumped, double t) {
 int main(int argc, char** argv) {
     const std::string output = argc >= 2 ? argv[1] : "docs/work-precision.svg";
     std::vector<Method> methods;
-    methods.push_back({bench::makeLinkedDouble(), "Skelvane advanceSimDouble (double driver)", "#d62728", false, -3, -12});
-    methods.push_back({bench::makeLinkedFloat(), "Skelvane r4_rkf45 (float, to its floor)", "#ff7f0e", true, -3, -6});
+    methods.push_back({bench::makeLinkedDouble(), "Skelvane advanceSimDouble (double driver)",
+                       "#d62728", false, -3, -12});
+    methods.push_back({bench::makeLinkedFloat(), "Skelvane r4_rkf45 (float, to its floor)",
+                       "#ff7f0e", true, -3, -6});
     methods.push_back({bench::makeGslRkf45(), "GSL odeiv2 rkf45", "#1f77b4", false, -3, -12});
-    methods.push_back({bench::makeBoostCashKarp(), "Boost Cash-Karp 5(4)", "#2ca02c", false, -3, -12});
-    methods.push_back({bench::makeBoostDormandPrince(), "Boost Dormand-Prince 5(4)", "#9467bd", false, -3, -12});
+    methods.push_back(
+        {bench::makeBoostCashKarp(), "Boost Cash-Karp 5(4)", "#2ca02c", false, -3, -12});
+    methods.push_back(
+        {bench::makeBoostDormandPrince(), "Boost Dormand-Prince 5(4)", "#9467bd", false, -3, -12});
 
     const Shot fall = bench::verticalFall(10.0, 1.0);
     const Shot flight = bench::defaultShot(30.0, 1.0);
@@ -68,8 +72,9 @@ int main(int argc, char** argv) {
         const double t = 30.0;
         const State4 fine = bench::referenceFlight(flight, false, t, kReferenceSteps);
         const State4 coarse = bench::referenceFlight(flight, false, t, kReferenceSteps / 2);
-        std::printf("reference check: 300000 vs 150000 steps differ by %.3g x 1e-12 (mixed measure)\n",
-                    bench::errorInTolerances(coarse, fine, 1e-12));
+        std::printf(
+            "reference check: 300000 vs 150000 steps differ by %.3g x 1e-12 (mixed measure)\n",
+            bench::errorInTolerances(coarse, fine, 1e-12));
         const State4 closed = bench::fallClosedForm(fall, false, 10.0);
         const State4 rk = bench::referenceFlight(fall, false, 10.0, kReferenceSteps);
         std::printf("reference check: on the fall it meets the closed form to %.3g x 1e-12\n\n",
@@ -84,8 +89,9 @@ int main(int argc, char** argv) {
     // the tolerance on the fall throughout.
     auto sweep = [&](const Shot& fallShot, const Shot& flightShot, bool plot) {
         bool withinTen = true;
-        std::printf("output every %g s\n%-44s %5s %12s %12s %12s %12s\n", 1.0 / fallShot.framesPerSecond,
-                    "method", "tol", "fall evals", "fall err/tol", "flight evals", "flight err/tol");
+        std::printf("output every %g s\n%-44s %5s %12s %12s %12s %12s\n",
+                    1.0 / fallShot.framesPerSecond, "method", "tol", "fall evals", "fall err/tol",
+                    "flight evals", "flight err/tol");
         for (Method& m : methods) {
             bench::PlotSeries fallSeries{m.label, m.color, {}};
             bench::PlotSeries flightSeries{m.label, m.color, {}};
@@ -95,7 +101,8 @@ int main(int argc, char** argv) {
                 const Shot* shots[2] = {&fallShot, &flightShot};
                 for (int p = 0; p < 2; ++p) {
                     m.flight->start(*shots[p], e);
-                    for (int k = 0; k < shots[p]->frames; ++k) m.flight->frame();
+                    for (int k = 0; k < shots[p]->frames; ++k)
+                        m.flight->frame();
                     const double t = m.flight->time();
                     const State4 exact = p == 0 ? bench::fallClosedForm(fallShot, m.lumped, t)
                                                 : referenceAt(flightShot, m.lumped, t);
@@ -103,20 +110,23 @@ int main(int argc, char** argv) {
                     result[p][1] = bench::errorInTolerances(m.flight->state(), exact, tol);
                 }
                 const bool driver = &m == &methods.front();
-                if (driver && result[0][1] > 10.0) withinTen = false;
+                if (driver && result[0][1] > 10.0)
+                    withinTen = false;
                 const std::string label = driver ? std::to_string(e) : "";
                 fallSeries.points.push_back({result[0][0], result[0][1], label});
                 flightSeries.points.push_back({result[1][0], result[1][1], label});
-                std::printf("%-44s %5d %12.0f %12.3g %12.0f %12.3g\n", m.label.c_str(), e, result[0][0],
-                            result[0][1], result[1][0], result[1][1]);
+                std::printf("%-44s %5d %12.0f %12.3g %12.0f %12.3g\n", m.label.c_str(), e,
+                            result[0][0], result[0][1], result[1][0], result[1][1]);
             }
             if (plot) {
                 panels[0].series.push_back(fallSeries);
                 panels[1].series.push_back(flightSeries);
             }
         }
-        std::printf("Skelvane's double driver within ten times the tolerance on the fall at every "
-                    "tolerance: %s\n\n", withinTen ? "yes" : "NO");
+        std::printf(
+            "Skelvane's double driver within ten times the tolerance on the fall at every "
+            "tolerance: %s\n\n",
+            withinTen ? "yes" : "NO");
         return withinTen;
     };
     sweep(fall, flight, true);
@@ -130,9 +140,10 @@ int main(int argc, char** argv) {
     }
     const std::string note =
         "Tolerance exponents -3 to -12 (labels on the Skelvane points); both tolerances 10^exp, "
-        "the same mixed test |err| <= rel |y| + abs for every method. Regenerate: make work-precision";
-    if (!bench::writeLogLogSvg(output, "Work-precision: Skelvane RKF45 against GSL and Boost.Odeint",
-                               note, panels)) {
+        "the same mixed test |err| <= rel |y| + abs for every method. Regenerate: make "
+        "work-precision";
+    if (!bench::writeLogLogSvg(
+            output, "Work-precision: Skelvane RKF45 against GSL and Boost.Odeint", note, panels)) {
         std::fprintf(stderr, "cannot write %s\n", output.c_str());
         return 1;
     }

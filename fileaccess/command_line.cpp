@@ -7,7 +7,9 @@ namespace dunmoral {
 
 namespace {
 
-bool isSeparator(char16_t unit) { return unit == u' ' || unit == u'\t'; }
+bool isSeparator(char16_t unit) {
+    return unit == u' ' || unit == u'\t';
+}
 
 }  // namespace
 

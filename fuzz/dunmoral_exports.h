@@ -12,7 +12,8 @@
 namespace fuzzing {
 
 struct DunmoralExports {
-#define DUNMORAL_EXPORT(name) decltype(&::name) name = exportOf<decltype(&::name)>("Dunmoral", #name);
+#define DUNMORAL_EXPORT(name) \
+    decltype(&::name) name = exportOf<decltype(&::name)>("Dunmoral", #name);
     DUNMORAL_EXPORT(openDataFile)
     DUNMORAL_EXPORT(openTrussDataFile)
     DUNMORAL_EXPORT(openDebugFile)

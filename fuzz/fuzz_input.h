@@ -13,7 +13,7 @@
 namespace fuzzing {
 
 class FuzzInput {
-public:
+  public:
     FuzzInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
     bool exhausted() const { return offset_ >= size_; }
@@ -101,7 +101,7 @@ public:
         return s;
     }
 
-private:
+  private:
     const uint8_t* data_;
     size_t size_;
     size_t offset_ = 0;

@@ -26,7 +26,8 @@ void trace(const std::string& line) {
 InScratchDirectory::InScratchDirectory(const char* targetName) {
     static const std::string scratch = [targetName] {
         namespace fs = std::filesystem;
-        std::string pattern = (fs::temp_directory_path() / (std::string(targetName) + "-XXXXXX")).string();
+        std::string pattern =
+            (fs::temp_directory_path() / (std::string(targetName) + "-XXXXXX")).string();
         FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr, "cannot create a scratch directory");
         // Removed when the run ends normally; a run that ends with a finding keeps it to look at.
         static std::string removeAtExit;
@@ -64,7 +65,9 @@ uint32_t floatControl() {
     return value;
 }
 
-void setFloatControl(uint32_t value) { __asm__ volatile("ldmxcsr %0" : : "m"(value)); }
+void setFloatControl(uint32_t value) {
+    __asm__ volatile("ldmxcsr %0" : : "m"(value));
+}
 
 uint32_t hostFloatMode(uint8_t choice) {
     constexpr uint32_t kDefault = 0x1F80;  // round to nearest, exceptions masked

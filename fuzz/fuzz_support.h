@@ -17,11 +17,11 @@ namespace fuzzing {
 // A finding: prints what broke and aborts, which libFuzzer reports as a crash.
 [[noreturn]] void fail(const char* file, int line, const std::string& what);
 
-#define FUZZ_CHECK(condition, what)                        \
-    do {                                                   \
-        if (!(condition)) {                                \
-            ::fuzzing::fail(__FILE__, __LINE__, (what));  \
-        }                                                  \
+#define FUZZ_CHECK(condition, what)                      \
+    do {                                                 \
+        if (!(condition)) {                              \
+            ::fuzzing::fail(__FILE__, __LINE__, (what)); \
+        }                                                \
     } while (false)
 
 // With FUZZ_TRACE set in the environment, prints one line per call, to read what an input does.
@@ -31,13 +31,13 @@ void trace(const std::string& line);
 // the temporary directory on first use), where the libraries write their files. libFuzzer's own
 // paths (corpus, artifacts) stay relative to the directory the run started in.
 class InScratchDirectory {
-public:
+  public:
     explicit InScratchDirectory(const char* targetName);
     ~InScratchDirectory();
     InScratchDirectory(const InScratchDirectory&) = delete;
     InScratchDirectory& operator=(const InScratchDirectory&) = delete;
 
-private:
+  private:
     int previous_;
 };
 
@@ -56,7 +56,7 @@ Function exportOf(const char* baseName, const char* name) {
 // that AddressSanitizer sees any access beyond the guards too.
 template <typename T>
 class GuardedArray {
-public:
+  public:
     static constexpr size_t kGuard = 8;
 
     explicit GuardedArray(size_t count = 0) { resize(count); }
@@ -96,7 +96,7 @@ public:
         return std::vector<unsigned char>(begin, begin + count_ * sizeof(T));
     }
 
-private:
+  private:
     static bool sameBits(const T& a, const T& b) { return std::memcmp(&a, &b, sizeof(T)) == 0; }
 
     // Guard cells hold a pattern no library writes by chance: the bytes 0xA5.

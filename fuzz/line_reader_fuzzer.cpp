@@ -74,7 +74,7 @@ struct Model {
 };
 
 class Session {
-public:
+  public:
     explicit Session(FuzzInput& in) : in_(in) {}
 
     void run() {
@@ -86,7 +86,7 @@ public:
         }
     }
 
-private:
+  private:
     const fuzzing::DunmoralExports& api_ = fuzzing::dunmoral();
     FuzzInput& in_;
     std::string bytes_;
@@ -111,8 +111,9 @@ private:
             case 1:
                 return {u"", in_.chance(2), -1};
             case 2:
-                return {u"lines" + std::u16string(1, char16_t(0xD800 + in_.u16() % 0x800)) + u".txt",
-                        false, -1};
+                return {
+                    u"lines" + std::u16string(1, char16_t(0xD800 + in_.u16() % 0x800)) + u".txt",
+                    false, -1};
             case 3:
                 return {std::u16string(5000 + in_.u16() % 3000, u'z'), false, -1};
             case 4:

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_input.h"
 #include "frame_protocol.h"
+#include "fuzz_input.h"
 #include "fuzz_support.h"
 #include "skelvane.h"
 
@@ -110,7 +110,7 @@ std::vector<float> shotParams() {
 }
 
 class Session {
-public:
+  public:
     explicit Session(FuzzInput& in) : in_(in) {}
 
     void run() {
@@ -122,7 +122,7 @@ public:
         fuzzing::setFloatControl(fuzzing::hostFloatMode(0));
     }
 
-private:
+  private:
     const hostsupport::SkelvaneExports& api_ = exports();
     FuzzInput& in_;
     int32_t neqn_ = 4;  // the equation count the library was last given
@@ -167,9 +167,7 @@ private:
 
     // The host's arrays hold the counts it passes, so they stay within -1000 to 1000; the most
     // negative integer needs no room and comes as well.
-    int32_t count() {
-        return in_.chance(32) ? INT32_MIN : in_.intIn(-kCountRange, kCountRange);
-    }
+    int32_t count() { return in_.chance(32) ? INT32_MIN : in_.intIn(-kCountRange, kCountRange); }
 
     int32_t flag() {
         static constexpr int32_t kFlags[] = {1, -1, 2, -2, 3, 4, 5, 6, 7, 8, 0, 9, -3};
@@ -203,7 +201,8 @@ private:
             case 7: {
                 GuardedArray<float> params;
                 const bool given = floats(params, kParamCount);
-                untracedCall("updateParams", [&] { api_.updateParams(given ? params.data() : nullptr); });
+                untracedCall("updateParams",
+                             [&] { api_.updateParams(given ? params.data() : nullptr); });
                 FUZZ_CHECK(params.guardsIntact(), "updateParams wrote into the host's parameters");
                 if (given) {
                     params_.assign(params.data(), params.data() + kParamCount);
@@ -211,7 +210,10 @@ private:
                 break;
             }
             case 8:
-                inHostMode("dump_u_dudt", [&] { api_.dump_u_dudt(); return 0; });
+                inHostMode("dump_u_dudt", [&] {
+                    api_.dump_u_dudt();
+                    return 0;
+                });
                 break;
             case 9:
             case 10:
@@ -227,7 +229,10 @@ private:
     template <typename Call>
     void untracedCall(const char* name, Call call) {
         const long long before = traceSize();
-        inHostMode(name, [&] { call(); return 0; });
+        inHostMode(name, [&] {
+            call();
+            return 0;
+        });
         FUZZ_CHECK(traceSize() == before, std::string(name) + " wrote the trace file");
     }
 
@@ -329,9 +334,10 @@ private:
                    "a start on non-finite derivatives answered 4: the NaN estimate must end it");
         if (r == SKELVANE_FLAG_INVALID || r == SKELVANE_FLAG_CROWDED) {
             const Readback after = read();
-            FUZZ_CHECK(after.time.snapshot() == before.time.snapshot() &&
-                           after.state.snapshot() == before.state.snapshot(),
-                       "advanceSimDouble answered " + std::to_string(r) + " but moved the simulation");
+            FUZZ_CHECK(
+                after.time.snapshot() == before.time.snapshot() &&
+                    after.state.snapshot() == before.state.snapshot(),
+                "advanceSimDouble answered " + std::to_string(r) + " but moved the simulation");
         }
         storedFlag_ = keptFlag(storedFlag_, r);
     }
@@ -380,18 +386,19 @@ private:
         const auto yp0 = yp_.snapshot();
         const auto t0 = t_.snapshot();
         const auto relerr0 = relerr_.snapshot();
-        bool nonFinite = !std::isfinite(tout) || !std::isfinite(abserr) ||
-                         !std::isfinite(t_[0]) || !std::isfinite(relerr_[0]);
+        bool nonFinite = !std::isfinite(tout) || !std::isfinite(abserr) || !std::isfinite(t_[0]) ||
+                         !std::isfinite(relerr_[0]);
         for (int32_t k = 0; k < n_ && !nonFinite; ++k) {
             nonFinite = !std::isfinite(y_[static_cast<size_t>(k)]);
         }
         const int32_t r = inHostMode("r4_rkf45", [&] {
-            return api_.r4_rkf45(n_, (nulls & 1) ? nullptr : y_.data(), (nulls & 2) ? nullptr : yp_.data(),
+            return api_.r4_rkf45(n_, (nulls & 1) ? nullptr : y_.data(),
+                                 (nulls & 2) ? nullptr : yp_.data(),
                                  (nulls & 4) ? nullptr : t_.data(), tout,
                                  (nulls & 8) ? nullptr : relerr_.data(), abserr, f);
         });
-        const std::string call = "r4_rkf45(n " + std::to_string(n_) + ", flag " + std::to_string(f) +
-                                 ") = " + std::to_string(r);
+        const std::string call = "r4_rkf45(n " + std::to_string(n_) + ", flag " +
+                                 std::to_string(f) + ") = " + std::to_string(r);
         fuzzing::trace(call + ", t " + std::to_string(t_[0]) + ", relerr " +
                        std::to_string(relerr_[0]) + ", host mode " +
                        std::to_string(fuzzing::floatControl()));
@@ -401,8 +408,10 @@ private:
         const bool start = f == SKELVANE_FLAG_START || f == SKELVANE_FLAG_START_STEPWISE;
         FUZZ_CHECK(!(start && r == SKELVANE_FLAG_BUDGET_USED && derivativesNotFinite(params_, 3)),
                    call + ": a start on non-finite derivatives answered 4");
-        FUZZ_CHECK(y_.guardsIntact() && yp_.guardsIntact(), call + " wrote past the n entries it was given");
-        FUZZ_CHECK(t_.guardsIntact() && relerr_.guardsIntact(), call + " wrote past the time or relerr");
+        FUZZ_CHECK(y_.guardsIntact() && yp_.guardsIntact(),
+                   call + " wrote past the n entries it was given");
+        FUZZ_CHECK(t_.guardsIntact() && relerr_.guardsIntact(),
+                   call + " wrote past the time or relerr");
         const bool nothingIntegrated = r == SKELVANE_FLAG_INVALID || r == SKELVANE_FLAG_CROWDED;
         if (nothingIntegrated || r == SKELVANE_FLAG_RELERR_RAISED) {
             FUZZ_CHECK(y_.snapshot() == y0 && yp_.snapshot() == yp0 && t_.snapshot() == t0,
@@ -445,7 +454,8 @@ private:
                 break;
             default: {
                 const float e = inHostMode("calcEpsilon", [&] { return api_.calcEpsilon(); });
-                const double d = inHostMode("calcEpsilonDouble", [&] { return api_.calcEpsilonDouble(); });
+                const double d =
+                    inHostMode("calcEpsilonDouble", [&] { return api_.calcEpsilonDouble(); });
                 FUZZ_CHECK(e == std::ldexp(1.0f, -23), "calcEpsilon is not 2^-23");
                 FUZZ_CHECK(d == std::ldexp(1.0, -52), "calcEpsilonDouble is not 2^-52");
                 break;

@@ -34,10 +34,12 @@ void writeFile(const char* name, const std::string& bytes) {
     }
 }
 
-std::u16string ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string ascii(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
 
 class Session {
-public:
+  public:
     explicit Session(FuzzInput& in) : in_(in) {}
 
     void run() {
@@ -52,7 +54,7 @@ public:
         }
     }
 
-private:
+  private:
     const fuzzing::DunmoralExports& api_ = fuzzing::dunmoral();
     FuzzInput& in_;
     // The last open named a directory: no data file is open, so every parse delivers zeros.

@@ -10,7 +10,9 @@ namespace hostsupport {
 
 #if defined(_WIN32)
 
-std::string libraryFileName(const std::string& baseName) { return baseName + ".dll"; }
+std::string libraryFileName(const std::string& baseName) {
+    return baseName + ".dll";
+}
 
 LoadedLibrary::LoadedLibrary(const std::string& baseName) {
     const std::string file = libraryFileName(baseName);
@@ -37,7 +39,9 @@ LoadedLibrary::AnyFunction LoadedLibrary::symbol(const char* name) const {
 
 #else
 
-std::string libraryFileName(const std::string& baseName) { return "lib" + baseName + ".so"; }
+std::string libraryFileName(const std::string& baseName) {
+    return "lib" + baseName + ".so";
+}
 
 LoadedLibrary::LoadedLibrary(const std::string& baseName) {
     handle_ = dlopen(libraryFileName(baseName).c_str(), RTLD_NOW | RTLD_LOCAL);

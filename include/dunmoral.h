@@ -101,8 +101,8 @@ DUNMORAL_API int32_t DUNMORAL_CALL parseLine(int32_t* a, int32_t* b, int32_t* c,
  * Log (while open): "\n%c %d %d %d %d" with the tag byte and the four values.
  * Returns the fourth integer.
  */
-DUNMORAL_API int32_t DUNMORAL_CALL parseLineNew(int32_t* tag, int32_t* b, int32_t* c,
-                                                int32_t* d, int32_t* e);
+DUNMORAL_API int32_t DUNMORAL_CALL parseLineNew(int32_t* tag, int32_t* b, int32_t* c, int32_t* d,
+                                                int32_t* e);
 
 /*
  * Closes the data file; the debug log stays open.

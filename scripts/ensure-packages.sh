@@ -7,7 +7,7 @@ set -u
 packages_for() {
     case "$1" in
         # python3: the demo test reads the demos' CSV and SVG with its standard readers.
-        native) echo "cmake make g++ googletest libgtest-dev libgmock-dev python3" ;;
+        native) echo "cmake make g++ googletest libgtest-dev libgmock-dev python3 clang-format" ;;
         *) grep -h "^$1:" "$(dirname "$0")/package-groups.txt" 2>/dev/null | cut -d: -f2- ;;
     esac
 }

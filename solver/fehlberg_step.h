@@ -15,8 +15,8 @@ namespace skelvane {
 // Every coefficient product and every stage time is formed in double and stored once in Real.
 // FixedN > 0 compiles the step for exactly that many equations (n is then ignored).
 template <int32_t FixedN, typename Real, typename System>
-void fehlbergStep(const System& system, int32_t n, const Real* y, Real t, Real h, const Real* yp, Real* f1,
-                  Real* f2, Real* f3, Real* f4, Real* f5, Real* s) {
+void fehlbergStep(const System& system, int32_t n, const Real* y, Real t, Real h, const Real* yp,
+                  Real* f1, Real* f2, Real* f3, Real* f4, Real* f5, Real* s) {
     if constexpr (FixedN > 0) {
         n = FixedN;
     }
@@ -57,9 +57,9 @@ void fehlbergStep(const System& system, int32_t n, const Real* y, Real t, Real h
 
     c = stored<Real>(hd / 7618050.0);
     for (int32_t k = 0; k < n; ++k) {
-        s[k] = stored<Real>(
-            y[k] + c * ((902880.0 * yp[k] + (3855735.0 * f3[k] - 1371249.0 * f4[k])) +
-                        (3953664.0 * f2[k] + 277020.0 * f5[k])));
+        s[k] =
+            stored<Real>(y[k] + c * ((902880.0 * yp[k] + (3855735.0 * f3[k] - 1371249.0 * f4[k])) +
+                                     (3953664.0 * f2[k] + 277020.0 * f5[k])));
     }
 }
 

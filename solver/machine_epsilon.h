@@ -9,8 +9,12 @@ namespace skelvane {
 template <typename Real>
 Real measuredMachineEpsilon();
 
-inline float r4_machine_epsilon() { return measuredMachineEpsilon<float>(); }
-inline double r8_machine_epsilon() { return measuredMachineEpsilon<double>(); }
+inline float r4_machine_epsilon() {
+    return measuredMachineEpsilon<float>();
+}
+inline double r8_machine_epsilon() {
+    return measuredMachineEpsilon<double>();
+}
 
 }  // namespace skelvane
 

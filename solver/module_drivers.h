@@ -44,8 +44,8 @@ int32_t driveSelectedModel(Rkf45SavedState<Real>& saved, int32_t n, Real* y, Rea
         return SKELVANE_FLAG_INVALID;  // no model selected yet
     }
     if (rhs == ModuleModel<Real>::projectile && n == kProjectileEquationCount) {
-        const Rkf45System<typename ModuleModel<Real>::Projectile> system{
-            {simState.params}, kProjectileEquationCount};
+        const Rkf45System<typename ModuleModel<Real>::Projectile> system{{simState.params},
+                                                                         kProjectileEquationCount};
         return rkf45Drive<kProjectileEquationCount>(saved, system, n, y, yp, t, tout, relerr,
                                                     abserr, flag);
     }

@@ -61,11 +61,19 @@ bool allFinite(Real t, Real tout, Real relerr, Real abserr, const Real* y, int32
 // n, so every loop over the components unrolls (same operations, same bits).
 template <typename Real, typename System, int32_t FixedN>
 class Rkf45Call {
-public:
+  public:
     Rkf45Call(Rkf45SavedState<Real>& saved, const System& system, int32_t n, Real* y, Real* yp,
               Real* t, Real tout, Real* relerr, Real abserr)
-        : saved_(saved), system_(system), n_(FixedN > 0 ? FixedN : n), givenN_(n), y_(y), yp_(yp),
-          t_(t), tout_(tout), relerr_(relerr), abserr_(abserr) {}
+        : saved_(saved),
+          system_(system),
+          n_(FixedN > 0 ? FixedN : n),
+          givenN_(n),
+          y_(y),
+          yp_(yp),
+          t_(t),
+          tout_(tout),
+          relerr_(relerr),
+          abserr_(abserr) {}
 
     // Inlined into the caller, so that the call's fields live in registers rather than behind
     // a pointer: it is most of what a frame costs.
@@ -116,7 +124,7 @@ public:
         return stepLoop(resumption.effectiveFlag, work);
     }
 
-private:
+  private:
     using Precision = Rkf45Precision<Real>;
 
     struct Resumption {
@@ -272,8 +280,7 @@ private:
         Real rmax = 0;
         Real ratioSum = 0;  // NaN exactly when some ratio is: they are never negative
         for (int32_t k = 0; k < n_; ++k) {
-            const Real w =
-                stored<Real>((double(scalarAbs(y_[k])) + scalarAbs(candidate[k])) + aw);
+            const Real w = stored<Real>((double(scalarAbs(y_[k])) + scalarAbs(candidate[k])) + aw);
             if (w <= 0) {
                 return Estimate::PureRelativeImpossible;
             }
@@ -290,8 +297,7 @@ private:
 
     // 0.9 / q^0.2, with q^0.2 stored in Real before the division.
     static Real safetyFactor(Real q) {
-        return stored<Real>(rkf45::kSafety /
-                            stored<Real>(std::pow(double(q), rkf45::kExponent)));
+        return stored<Real>(rkf45::kSafety / stored<Real>(std::pow(double(q), rkf45::kExponent)));
     }
 
     // After a rejection: never below 0.1.
@@ -320,8 +326,7 @@ private:
         // Each pass takes one accepted step.
         for (;;) {
             bool failedStep = false;
-            const Real hmin =
-                stored<Real>((rkf45::kMinimumStepFactor * eps()) * scalarAbs(*t_));
+            const Real hmin = stored<Real>((rkf45::kMinimumStepFactor * eps()) * scalarAbs(*t_));
             bool lastStep = fitToIntervalEnd(stored<Real>(double(tout_) - *t_));
 
             Real q = 0;

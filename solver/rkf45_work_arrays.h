@@ -16,7 +16,7 @@ namespace skelvane {
 
 template <typename Real, int32_t FixedN>
 class Rkf45WorkArrays {
-public:
+  public:
     static constexpr int32_t kLocalCapacity = FixedN > 0 ? FixedN : SKELVANE_STATE_CAPACITY;
 
     explicit Rkf45WorkArrays(int32_t n) : n_(static_cast<std::size_t>(n)) {
@@ -47,7 +47,7 @@ public:
     bool obtained() const { return block_ != nullptr; }
     Real* array(int index) const { return block_ + static_cast<std::size_t>(index) * n_; }
 
-private:
+  private:
     std::size_t n_;
     Real local_[5 * kLocalCapacity];
     std::unique_ptr<Real[]> heap_;

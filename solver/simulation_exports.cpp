@@ -9,8 +9,8 @@
 #include "skelvane.h"
 #include "trace_file.h"
 
-using skelvane::clampedEquationCount;
 using skelvane::atExportBoundary;
+using skelvane::clampedEquationCount;
 using skelvane::SimState;
 using skelvane::simState;
 
@@ -87,9 +87,9 @@ SKELVANE_API void SKELVANE_CALL setRKF_ICs(int32_t count, const float* values) {
 SKELVANE_API int32_t SKELVANE_CALL advanceSimDouble(float dt) {
     return atExportBoundary(int32_t{SKELVANE_FLAG_INVALID}, [&] {
         const double tout = simState.t + double(dt);
-        const int32_t result = skelvane::r8_rkf45(
-            clampedEquationCount(simState.neqn), simState.y, simState.yp, &simState.t, tout,
-            &simState.relerr, simState.abserr, simState.flag);
+        const int32_t result =
+            skelvane::r8_rkf45(clampedEquationCount(simState.neqn), simState.y, simState.yp,
+                               &simState.t, tout, &simState.relerr, simState.abserr, simState.flag);
         simState.flag = skelvane::flagForNextAdvance(simState.flag, result);
         return result;
     });

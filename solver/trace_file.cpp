@@ -55,8 +55,8 @@ void writeDumpBlock() {
                              simState.y[i]);
             }
             for (int i = 4 * g; i < 4 * g + 4; ++i) {
-                std::fprintf(file, i < 4 * g + 3 ? "dudt[%d] = %10e\n" : "dudt[%d] = %10e\n\n",
-                             i, simState.yp[i]);
+                std::fprintf(file, i < 4 * g + 3 ? "dudt[%d] = %10e\n" : "dudt[%d] = %10e\n\n", i,
+                             simState.yp[i]);
             }
         }
     });

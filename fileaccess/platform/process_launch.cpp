@@ -4,8 +4,8 @@
 
 #if defined(_WIN32)
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 namespace dunmoral::platform {
 

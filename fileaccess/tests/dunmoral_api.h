@@ -55,7 +55,7 @@ struct FileCase {
 std::filesystem::path hostPath(const std::u16string& name);
 
 class DunmoralTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
 
     // The log's bytes as the process would leave them: the library keeps the log open and

@@ -148,7 +148,8 @@ TEST_F(DunmoralTest, TheFixedLaunchersRunTheirDocumentAndLogTheStatus) {
         installScript(*launcher.application, kRecordArguments + "exit 3\n");
         (api_.*launcher.call)();
         // system() has returned, so the script is done.
-        EXPECT_EQ(awaitLaunch(), (std::vector<std::string>{*launcher.application, *launcher.document}));
+        EXPECT_EQ(awaitLaunch(),
+                  (std::vector<std::string>{*launcher.application, *launcher.document}));
         const int status = loggedStatus(testsupport::readFile("debug.txt"), launcher);
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 3);
@@ -176,7 +177,7 @@ TEST_F(DunmoralTest, OpenTextFileStartsTheViewerOfItsCode) {
         int32_t code;
         int viewer;
     };
-    const Case cases[] = {{0, 0}, {1, 1}, {2, 2},  {3, 3},  {4, 4},        {5, 5},
+    const Case cases[] = {{0, 0}, {1, 1}, {2, 2},  {3, 3},    {4, 4},         {5, 5},
                           {6, 6}, {7, 6}, {-1, 6}, {1000, 6}, {INT32_MIN, 6}, {INT32_MAX, 6}};
     for (const Case& c : cases) {
         api_.openTextFile(c.code, u"doc.txt");
@@ -202,11 +203,15 @@ TEST_F(DunmoralTest, OpenTextFileHandsTheDocumentOverAsPlainWords) {
         {u"C:/My Documents/a b.txt", {"C:/My", "Documents/a", "b.txt"}},
         {u"\"C:/My Documents/a b.txt\"", {"C:/My Documents/a b.txt"}},
         {u"\\\"quoted\\\" \\\\server\\share", {"\"quoted\"", "\\\\server\\share"}},
-        {u"\u0141\u00F3d\u017A.txt \U0001F600", {"\xC5\x81\xC3\xB3" "d\xC5\xBA.txt", "\xF0\x9F\x98\x80"}},
+        {u"\u0141\u00F3d\u017A.txt \U0001F600",
+         {"\xC5\x81\xC3\xB3"
+          "d\xC5\xBA.txt",
+          "\xF0\x9F\x98\x80"}},
         {u"a.txt; touch injected", {"a.txt;", "touch", "injected"}},
         {u"$(touch injected)", {"$(touch", "injected)"}},
         {u"`touch injected`", {"`touch", "injected`"}},
-        {u"a.txt && touch injected || touch injected", {"a.txt", "&&", "touch", "injected", "||", "touch", "injected"}},
+        {u"a.txt && touch injected || touch injected",
+         {"a.txt", "&&", "touch", "injected", "||", "touch", "injected"}},
         {u"\"a.txt\n touch injected\"", {"a.txt\n touch injected"}},
         {u"> injected", {">", "injected"}},
     };

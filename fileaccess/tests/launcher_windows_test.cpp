@@ -13,7 +13,9 @@ namespace {
 const std::string kPdfReader = "C:/Program Files (x86)/Adobe/Reader 10.0/Reader/AcroRd32.exe";
 const std::string kPdfDocument = "C:/UDK/UDK-2011-06/UDKGame/Content/Vestrel/pdfFiles/TestA.pdf";
 
-bool installed(const std::string& application) { return std::filesystem::exists(application); }
+bool installed(const std::string& application) {
+    return std::filesystem::exists(application);
+}
 
 }  // namespace
 

@@ -27,7 +27,7 @@ struct Step {
 };
 
 class DunmoralLineReaderTest : public DunmoralTest {
-protected:
+  protected:
     void openWith(const std::string& bytes) {
         writeFile("lines.txt", bytes);
         ASSERT_EQ(api_.Open(u"lines.txt"), 0);
@@ -136,8 +136,8 @@ TEST_F(DunmoralLineReaderTest, LinesHaveNoLengthLimit) {
         accented += "\xC3\xA9";  // é: 10000 bytes, 5000 code units
     }
     openWith(ascii + "\n" + accented + "\r\nend");
-    expectSteps({{std::u16string(100000, u'x'), 0}, {std::u16string(5000, u'\u00E9'), 0},
-                 {u"end", 1}});
+    expectSteps(
+        {{std::u16string(100000, u'x'), 0}, {std::u16string(5000, u'\u00E9'), 0}, {u"end", 1}});
 }
 
 TEST_F(DunmoralLineReaderTest, LinesAreDecodedAsUtf8AndStrayBytesKeepTheirValue) {

@@ -43,7 +43,9 @@ std::string pathOfLength(std::size_t units) {
     return path;
 }
 
-std::u16string widened(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string widened(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 }  // namespace
 
@@ -105,13 +107,19 @@ TEST_F(DunmoralTest, APathIsOpenedByTheNameTheHostGave) {
         int units;
     };
     const Case cases[] = {
-        {u"\u0141\u00F3d\u017A.txt", "\xC5\x81\xC3\xB3" "d\xC5\xBA.txt", 8},  // Łódź.txt
+        {u"\u0141\u00F3d\u017A.txt",
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA.txt",
+         8},                                             // Łódź.txt
         {u"\U0001F600.txt", "\xF0\x9F\x98\x80.txt", 6},  // a surrogate pair counts two units
         {u"dir with spaces/\u00E9t\u00E9.txt", "dir with spaces/\xC3\xA9t\xC3\xA9.txt", 23},
     };
     std::filesystem::create_directory("dir with spaces");
     // Where the low byte of each unit was taken instead, this decoy would open.
-    writeFile("A\xF3" "dz.txt", "9 9 9 9 9\n");
+    writeFile(
+        "A\xF3"
+        "dz.txt",
+        "9 9 9 9 9\n");
     for (const Case& c : cases) {
         writeFile(hostPath(c.path), "1 2 3 4 5\n");
         api_.openTrussDataFile(c.path.c_str());
@@ -157,7 +165,7 @@ TEST_F(DunmoralTest, APathWithAnUnpairedSurrogateIsNotOpened) {
 // Reads truss.txt, holding `text`, one record per step in the step's layout, and checks each
 // record, each result (the fifth value) and the log the reads leave behind.
 class DunmoralRecordTest : public DunmoralTest {
-protected:
+  protected:
     struct Step {
         Layout layout;
         Values values;
@@ -239,11 +247,15 @@ TEST_F(DunmoralRecordTest, TaggedRecordsReadTheNextByteThenFourIntegers) {
         {"letters", "N 1 2 3 4\nM 5 6 7 8\n", {{'N', 1, 2, 3, 4}, {'M', 5, 6, 7, 8}}},
         {"the letter N arrives as 78", "N 0 0 0 0\n", {{78, 0, 0, 0, 0}}},
         {"a first line starting with a space", " 1 2 3 4\n", {{' ', 1, 2, 3, 4}}},
-        {"blank lines after a record are skipped", "N -1 -2 -3 -4\n\n\n  M 5 6 7 8",
+        {"blank lines after a record are skipped",
+         "N -1 -2 -3 -4\n\n\n  M 5 6 7 8",
          {{'N', -1, -2, -3, -4}, {'M', 5, 6, 7, 8}}},
-        {"CR LF line ends", "N 1 2 3 4\r\n\r\nM 5 6 7 8\r\n", {{'N', 1, 2, 3, 4}, {'M', 5, 6, 7, 8}}},
+        {"CR LF line ends",
+         "N 1 2 3 4\r\n\r\nM 5 6 7 8\r\n",
+         {{'N', 1, 2, 3, 4}, {'M', 5, 6, 7, 8}}},
         // Bytes above 0x7F arrive sign-extended: 0xE9 - 0x100 and 0x80 - 0x100.
-        {"bytes above 0x7F", "\xE9 1 2 3 4\n\x80 5 6 7 8\n\x7F 9 9 9 9\n",
+        {"bytes above 0x7F",
+         "\xE9 1 2 3 4\n\x80 5 6 7 8\n\x7F 9 9 9 9\n",
          {{-23, 1, 2, 3, 4}, {-128, 5, 6, 7, 8}, {127, 9, 9, 9, 9}}},
         {"the end of the data", "N 1 2 3 4\n", {{'N', 1, 2, 3, 4}, {0, 0, 0, 0, 0}}},
     };

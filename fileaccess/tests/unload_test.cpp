@@ -30,7 +30,8 @@ TEST(DunmoralUnloadTest, StreamsStillOpenAtUnloadAreReleased) {
     {
         hostsupport::LoadedLibrary library("Dunmoral");
         ASSERT_TRUE(library.loaded()) << library.error();
-        auto openTrussDataFile = library.function<decltype(&::openTrussDataFile)>("openTrussDataFile");
+        auto openTrussDataFile =
+            library.function<decltype(&::openTrussDataFile)>("openTrussDataFile");
         auto parseLine = library.function<decltype(&::parseLine)>("parseLine");
         auto open = library.function<decltype(&::Open)>("Open");
         auto readline = library.function<decltype(&::Readline)>("Readline");

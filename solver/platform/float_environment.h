@@ -24,7 +24,7 @@ namespace skelvane {
 // bits 0-5) and reloaded if it changed. The "memory" clobbers keep the compiler from moving the
 // library's loads and stores across the mode switch.
 class FloatEnvironmentScope {
-public:
+  public:
     FloatEnvironmentScope() {
         __asm__ volatile("stmxcsr %0" : "=m"(savedSseControl_) : : "memory");
         if ((savedSseControl_ & ~kSseStatusFlags) != kSseDefaultControl) {
@@ -56,7 +56,7 @@ public:
     FloatEnvironmentScope(const FloatEnvironmentScope&) = delete;
     FloatEnvironmentScope& operator=(const FloatEnvironmentScope&) = delete;
 
-private:
+  private:
     // SSE: round to nearest, all exceptions masked, no flush-to-zero, no denormals-are-zero.
     static constexpr uint32_t kSseDefaultControl = 0x1F80;
     // MXCSR bits 0-5 are sticky exception flags, not settings.

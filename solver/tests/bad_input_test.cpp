@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <string>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "frame_protocol.h"
@@ -317,9 +317,9 @@ TEST_F(BadInputTest, WorkArraysThatCannotBeHadAnswerEightAndLeaveTheSavedStateAs
             if (frame == 300) {
                 float t = flight.t;
                 float relerr = flight.relerr;
-                refused = api_.r4_rkf45(static_cast<int32_t>(bigY.size()), bigY.data(),
-                                        bigYp.data(), &t, t + 1.0f, &relerr, flight.abserr,
-                                        SKELVANE_FLAG_BUDGET_USED);
+                refused =
+                    api_.r4_rkf45(static_cast<int32_t>(bigY.size()), bigY.data(), bigYp.data(), &t,
+                                  t + 1.0f, &relerr, flight.abserr, SKELVANE_FLAG_BUDGET_USED);
             }
         });
         return "big call " + std::to_string(refused) + "; " + flown.first +

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "loaded_library.h"
-#include "skelvane_exports.h"
 #include "scratch_directory.h"
 #include "skelvane.h"
+#include "skelvane_exports.h"
 #include "text_file.h"
 
 // Every export, looked up by name when the test starts.
@@ -33,7 +33,7 @@ struct ShotParams {
 std::vector<float> initialState(float x, float vx, float y, float vy);
 
 class SkelvaneTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
 
     // selectRHS(1, 4, params) and initSimDouble(4, power, state).

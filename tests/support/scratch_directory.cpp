@@ -9,9 +9,9 @@ namespace testsupport {
 
 ScratchDirectory::ScratchDirectory() : previous_(std::filesystem::current_path()) {
     std::random_device entropy;
-    std::mt19937_64 random(entropy() ^
-                           static_cast<uint64_t>(
-                               std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::mt19937_64 random(
+        entropy() ^
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     const std::filesystem::path base = std::filesystem::temp_directory_path();
     for (;;) {
         path_ = base / ("skelvane-test-" + std::to_string(random()));

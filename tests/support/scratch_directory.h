@@ -8,7 +8,7 @@
 namespace testsupport {
 
 class ScratchDirectory {
-public:
+  public:
     // Creates a unique directory under the system's temporary directory and enters it.
     ScratchDirectory();
     // Returns to the previous working directory and removes the scratch directory.
@@ -18,7 +18,7 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
 };

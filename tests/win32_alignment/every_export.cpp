@@ -30,7 +30,7 @@ constexpr float kLumpedDrag = static_cast<float>(0.5 * 1.225 * 0.47 * 3.14159265
 constexpr int kRetriesPerTarget = 10;
 
 class Record {
-public:
+  public:
     explicit Record(std::vector<std::string>& lines) : lines_(lines) {}
 
     void add(const std::string& what) { lines_.push_back(what); }
@@ -43,7 +43,9 @@ public:
         }
         add(line);
     }
-    void number(const std::string& label, int32_t value) { add(label + " " + std::to_string(value)); }
+    void number(const std::string& label, int32_t value) {
+        add(label + " " + std::to_string(value));
+    }
     void file(const char* name) {
         std::fflush(nullptr);  // the libraries' streams share this process's C runtime
         if (!std::filesystem::exists(name)) {
@@ -73,7 +75,7 @@ public:
         return text;
     }
 
-private:
+  private:
     std::vector<std::string>& lines_;
 };
 
@@ -85,11 +87,11 @@ Function lookUp(const LoadedLibrary& library, const char* name) {
 
 std::vector<float> shotParameters(float drag) {
     std::vector<float> parameters(50, 0.0f);
-    parameters[0] = 2.0f;     // mass
-    parameters[1] = -9.81f;   // acceleration along +y
+    parameters[0] = 2.0f;    // mass
+    parameters[1] = -9.81f;  // acceleration along +y
     parameters[2] = drag;
-    parameters[3] = 1.225f;   // air density
-    parameters[4] = 0.1f;     // sphere radius
+    parameters[3] = 1.225f;  // air density
+    parameters[4] = 0.1f;    // sphere radius
     return parameters;
 }
 
@@ -100,8 +102,8 @@ void flyBothDrivers(const LoadedLibrary& skelvane, ExportCaller& call, Record& r
     start[3] = kLaunchComponent;
 
     call("selectRHS", EXPORT_OF(skelvane, selectRHS), 1, 4, parameters.data());
-    record.number("initSimDouble", call("initSimDouble", EXPORT_OF(skelvane, initSimDouble), 4, -6,
-                                        start.data()));
+    record.number("initSimDouble",
+                  call("initSimDouble", EXPORT_OF(skelvane, initSimDouble), 4, -6, start.data()));
     call("setRKF_ICs", EXPORT_OF(skelvane, setRKF_ICs), 4, start.data());
     const auto advance = EXPORT_OF(skelvane, advanceSimDouble);
     const auto readBack = EXPORT_OF(skelvane, getSimStateDouble);
@@ -116,8 +118,8 @@ void flyBothDrivers(const LoadedLibrary& skelvane, ExportCaller& call, Record& r
         const int32_t flag = call("advanceSimDouble", advance, kFrame);
         float tAndState[5] = {};
         call("getSimStateDouble", readBack, &tAndState[0], &tAndState[1]);
-        record.bits("r8 frame " + std::to_string(frame) + " flag " + std::to_string(flag), tAndState,
-                    5);
+        record.bits("r8 frame " + std::to_string(frame) + " flag " + std::to_string(flag),
+                    tAndState, 5);
     }
 
     const std::vector<float> lumped = shotParameters(kLumpedDrag);
@@ -174,7 +176,8 @@ void readTrussFiles(const LoadedLibrary& dunmoral, ExportCaller& call, Record& r
             call("openTrussDataFile", EXPORT_OF(dunmoral, openTrussDataFile), u"tagged.txt");
         }
         const bool plain = std::strcmp(layout.parser, "parseLine") == 0;
-        const auto parse = plain ? EXPORT_OF(dunmoral, parseLine) : EXPORT_OF(dunmoral, parseLineNew);
+        const auto parse =
+            plain ? EXPORT_OF(dunmoral, parseLine) : EXPORT_OF(dunmoral, parseLineNew);
         for (int recordIndex = 0; recordIndex < 3; ++recordIndex) {  // the third meets the end
             int32_t v[5] = {0x5EED, 0x5EED, 0x5EED, 0x5EED, 0x5EED};
             const int32_t result = call(layout.parser, parse, &v[0], &v[1], &v[2], &v[3], &v[4]);
@@ -193,8 +196,8 @@ void readTrussFiles(const LoadedLibrary& dunmoral, ExportCaller& call, Record& r
 }
 
 void readLineFile(const LoadedLibrary& dunmoral, ExportCaller& call, Record& record) {
-    testsupport::writeFile("lines.txt",
-                           "first line\r\nzweite Zeile \xC3\xBC\n\xF0\x9F\x98\x80 smile\nno line feed");
+    testsupport::writeFile(
+        "lines.txt", "first line\r\nzweite Zeile \xC3\xBC\n\xF0\x9F\x98\x80 smile\nno line feed");
     const auto open = EXPORT_OF(dunmoral, Open);
     const auto readline = EXPORT_OF(dunmoral, Readline);
     const auto eof = EXPORT_OF(dunmoral, Eof);
@@ -210,7 +213,9 @@ void readLineFile(const LoadedLibrary& dunmoral, ExportCaller& call, Record& rec
     }
 }
 
-bool installed(const char* application) { return std::filesystem::exists(application); }
+bool installed(const char* application) {
+    return std::filesystem::exists(application);
+}
 
 bool underWine() {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -262,7 +267,8 @@ void runLaunchers(const LoadedLibrary& dunmoral, ExportCaller& call, Record& rec
     std::filesystem::remove("debug.txt");
     for (const auto& viewer : viewers) {
         if (!installed(viewer.application)) {
-            call("openTextFile", EXPORT_OF(dunmoral, openTextFile), viewer.code, u"\"no such.txt\"");
+            call("openTextFile", EXPORT_OF(dunmoral, openTextFile), viewer.code,
+                 u"\"no such.txt\"");
             record.add("openTextFile " + std::to_string(viewer.code) + " returned");
         }
     }
@@ -294,6 +300,5 @@ std::vector<std::string> callEveryExport(ExportCaller& call) {
     runLaunchers(dunmoral, call, record);
     return lines;
 }
-
 
 }  // namespace alignmenthost

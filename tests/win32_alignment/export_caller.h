@@ -21,7 +21,7 @@ struct FloatMode {
 FloatMode currentFloatMode();
 
 class ExportCaller {
-public:
+  public:
     explicit ExportCaller(uint32_t stackOffset) : stackOffset_(stackOffset) {}
 
     // Calls the export with the arguments converted to its parameter types. A missing export
@@ -59,7 +59,7 @@ public:
     // Stacks the stub did not place as asked, host modes not handed back, missing exports.
     const std::vector<std::string>& problems() const { return problems_; }
 
-private:
+  private:
     void check(const char* name, const StubCall& call, const FloatMode& before);
 
     uint32_t stackOffset_;

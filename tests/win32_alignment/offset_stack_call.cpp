@@ -24,25 +24,25 @@ __asm__(
     "    pushl %ebx\n"
     "    pushl %esi\n"
     "    pushl %edi\n"
-    "    movl 8(%ebp), %ebx\n"        // the StubCall
-    "    movl 8(%ebx), %ecx\n"        // word count
-    "    leal 0(,%ecx,4), %eax\n"     // bytes of arguments
+    "    movl 8(%ebp), %ebx\n"     // the StubCall
+    "    movl 8(%ebx), %ecx\n"     // word count
+    "    leal 0(,%ecx,4), %eax\n"  // bytes of arguments
     "    movl %esp, %edx\n"
     "    subl %eax, %edx\n"
-    "    subl $64, %edx\n"            // clear of the saved registers
-    "    andl $-16, %edx\n"           // a 16-byte boundary
-    "    addl 12(%ebx), %edx\n"       // plus the offset asked for
+    "    subl $64, %edx\n"       // clear of the saved registers
+    "    andl $-16, %edx\n"      // a 16-byte boundary
+    "    addl 12(%ebx), %edx\n"  // plus the offset asked for
     "    movl %edx, %esp\n"
     "    movl 4(%ebx), %esi\n"
     "    movl %esp, %edi\n"
     "    cld\n"
     "    rep movsl\n"
-    "    movl %esp, 32(%ebx)\n"       // argumentAddress
+    "    movl %esp, 32(%ebx)\n"  // argumentAddress
     "    call *(%ebx)\n"
-    "    movl %eax, 20(%ebx)\n"       // integerResult
+    "    movl %eax, 20(%ebx)\n"  // integerResult
     "    cmpl $0, 16(%ebx)\n"
     "    je 1f\n"
-    "    fstpl 24(%ebx)\n"            // x87Result; pops st(0) as the caller must
+    "    fstpl 24(%ebx)\n"  // x87Result; pops st(0) as the caller must
     "1:\n"
     "    leal -12(%ebp), %esp\n"
     "    popl %edi\n"
@@ -55,21 +55,25 @@ __asm__(
     // bytes below the return address puts its 16-byte slot on a boundary.
     ".p2align 4\n"
     "alignment_host_aligned_store_probe:\n"
-    "    subl $" PROBE_FRAME_BYTES ", %esp\n"
+    "    subl $" PROBE_FRAME_BYTES
+    ", %esp\n"
     "alignment_host_aligned_store:\n"
     "    movaps %xmm0, (%esp)\n"
-    "    addl $" PROBE_FRAME_BYTES ", %esp\n"
+    "    addl $" PROBE_FRAME_BYTES
+    ", %esp\n"
     "    xorl %eax, %eax\n"
     "    ret\n");
 
-extern "C" void alignmentHostOffsetStackStub(alignmenthost::StubCall* call)
-    __asm__("alignment_host_offset_stack_stub");
+extern "C" void alignmentHostOffsetStackStub(alignmenthost::StubCall* call) __asm__(
+    "alignment_host_offset_stack_stub");
 extern "C" uint32_t alignmentHostAlignedStoreProbe() __asm__("alignment_host_aligned_store_probe");
 extern "C" char alignmentHostAlignedStore[] __asm__("alignment_host_aligned_store");
 
 namespace alignmenthost {
 
-void callAtStackOffset(StubCall& call) { alignmentHostOffsetStackStub(&call); }
+void callAtStackOffset(StubCall& call) {
+    alignmentHostOffsetStackStub(&call);
+}
 
 namespace {
 

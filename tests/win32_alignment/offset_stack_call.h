@@ -16,14 +16,14 @@ namespace alignmenthost {
 
 // One call as the stub sees it. Field offsets are fixed: the assembly reads them.
 struct StubCall {
-    const void* function;     // 0: the callee, cdecl
-    const uint32_t* words;    // 4: its arguments as stack words, first argument first
-    uint32_t count;           // 8: how many words
-    uint32_t offset;          // 12: the stack pointer's remainder mod 16 at the call instruction
-    uint32_t returnsOnX87;    // 16: 1 when the result comes back in st(0) (float, double)
-    uint32_t integerResult;   // 20: eax after the call
-    double x87Result;         // 24: st(0) after the call, when returnsOnX87
-    uint32_t argumentAddress; // 32: where the arguments lay: the stack pointer at the call
+    const void* function;      // 0: the callee, cdecl
+    const uint32_t* words;     // 4: its arguments as stack words, first argument first
+    uint32_t count;            // 8: how many words
+    uint32_t offset;           // 12: the stack pointer's remainder mod 16 at the call instruction
+    uint32_t returnsOnX87;     // 16: 1 when the result comes back in st(0) (float, double)
+    uint32_t integerResult;    // 20: eax after the call
+    double x87Result;          // 24: st(0) after the call, when returnsOnX87
+    uint32_t argumentAddress;  // 32: where the arguments lay: the stack pointer at the call
 };
 static_assert(offsetof(StubCall, x87Result) == 24 && offsetof(StubCall, argumentAddress) == 32,
               "the assembly stub reads these offsets");
@@ -38,7 +38,9 @@ void callAtStackOffset(StubCall& call);
 uint32_t alignedStoreProbeAtStackOffset(uint32_t offset);
 
 // Stack words of the four-byte argument types the exports take.
-inline uint32_t stackWord(int32_t value) { return static_cast<uint32_t>(value); }
+inline uint32_t stackWord(int32_t value) {
+    return static_cast<uint32_t>(value);
+}
 inline uint32_t stackWord(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);

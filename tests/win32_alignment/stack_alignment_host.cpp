@@ -31,7 +31,8 @@ struct Precision {
     const char* name;
     bool twentyFourBits;
 };
-constexpr Precision kPrecisions[] = {{"x87 default precision", false}, {"x87 24-bit precision", true}};
+constexpr Precision kPrecisions[] = {{"x87 default precision", false},
+                                     {"x87 24-bit precision", true}};
 
 struct Run {
     std::vector<std::string> results;
@@ -62,7 +63,8 @@ std::string firstDifference(const std::vector<std::string>& expected,
         const std::string a = i < expected.size() ? expected[i] : "(nothing)";
         const std::string b = i < actual.size() ? actual[i] : "(nothing)";
         if (a != b) {
-            return "result " + std::to_string(i + 1) + ": expected \"" + a + "\", got \"" + b + "\"";
+            return "result " + std::to_string(i + 1) + ": expected \"" + a + "\", got \"" + b +
+                   "\"";
         }
     }
     return "";
@@ -85,12 +87,14 @@ int main(int argc, char** argv) {
                 reference = run;
                 haveReference = true;
                 verdict = "the reference run";
-                for (const std::string& line : printResults ? run.results : std::vector<std::string>()) {
+                for (const std::string& line :
+                     printResults ? run.results : std::vector<std::string>()) {
                     std::printf("  %s\n", line.c_str());
                 }
             } else {
                 const std::string difference = firstDifference(reference.results, run.results);
-                verdict = difference.empty() ? "same results as the reference" : "DIFFERS, " + difference;
+                verdict =
+                    difference.empty() ? "same results as the reference" : "DIFFERS, " + difference;
                 ok = ok && difference.empty() && run.calls == reference.calls;
             }
             std::printf("stack +%-2lu %-22s %d export calls, %zu results: %s\n",
@@ -121,10 +125,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("stack alignment: %d runs (stack +0/+4/+8/+12, x87 default and 24-bit), %d export "
-                "calls each, %s; the 16-byte control faulted at %s\n",
-                runs, reference.calls,
-                ok ? "all equal to the aligned default run" : "FAILED",
-                faults.empty() ? "no offset" : faults.c_str());
+    std::printf(
+        "stack alignment: %d runs (stack +0/+4/+8/+12, x87 default and 24-bit), %d export "
+        "calls each, %s; the 16-byte control faulted at %s\n",
+        runs, reference.calls, ok ? "all equal to the aligned default run" : "FAILED",
+        faults.empty() ? "no offset" : faults.c_str());
     return ok ? 0 : 1;
 }

@@ -210,8 +210,8 @@ int compare(const char* pathA, const char* pathB) {
             }
             continue;
         }
-        if (x.driver != y.driver || x.flight != y.flight || x.frame != y.frame || x.flags != y.flags ||
-            x.bits.size() != y.bits.size()) {
+        if (x.driver != y.driver || x.flight != y.flight || x.frame != y.frame ||
+            x.flags != y.flags || x.bits.size() != y.bits.size()) {
             std::fprintf(stderr, "frame or flag differs:\n  %s\n  %s\n", x.text.c_str(),
                          y.text.c_str());
             return 1;
