@@ -60,8 +60,9 @@ struct SkelvaneVector
  *        -> next frame.
  *  -2  SKELVANE_FLAG_STEP_TAKEN: single-step mode took one step; the end is not reached.
  *        -> advance again with the rest of the frame (frame end - t).
- *   3  SKELVANE_FLAG_RELERR_RAISED: the relative tolerance was below its floor (1.00044408920985e-12
- *      in double, 2.3841957e-07 in r4_rkf45) and was raised to it; nothing was integrated.
+ *   3  SKELVANE_FLAG_RELERR_RAISED: the relative tolerance was below its floor
+ *      (1.00044408920985e-12 in double, 2.3841957e-07 in r4_rkf45) and was raised to it;
+ *      nothing was integrated.
  *        -> advance again with the same dt (r4_rkf45: call again with 2).
  *   4  SKELVANE_FLAG_BUDGET_USED: 3000 model evaluations since the start or the last reset; t lies
  *      inside the interval.
