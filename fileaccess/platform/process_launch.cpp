@@ -4,8 +4,9 @@
 
 #if defined(_WIN32)
 
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs windows.h first: a block of its own keeps the formatter from sorting them.
+#include <shellapi.h>
 
 namespace dunmoral::platform {
 
