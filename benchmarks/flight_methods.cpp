@@ -79,6 +79,13 @@ class LibraryDouble : public FlightMethod {
         t_ = 0.0f;
         y_ = {0.0f, shot.vx0, 0.0f, shot.vy0};
     }
+    // The launch state again from the time reached, and a start: no trace file written.
+    void restart(const Shot& shot, int) override {
+        const auto initial = hostInitialValues(shot);
+        api_.setRKF_ICs(4, initial.data());
+        api_.setSolverFlag(SKELVANE_FLAG_START);
+        api_.getSimStateDouble(&t_, y_.data());
+    }
     void frame() override {
         doubleProtocolFrame(
             *this, t_, frame_, [this](float dt) { return api_.advanceSimDouble(dt); },
@@ -110,6 +117,17 @@ class LibraryFloat : public FlightMethod {
         fps_ = shot.framesPerSecond;
         const auto params = hostParams(shot, true);
         api_.selectRHS(1, 4, params.data());
+        y_ = {0.0f, shot.vx0, 0.0f, shot.vy0};
+        yp_ = {};
+        t_ = 0.0f;
+        relerr_ = static_cast<float>(toleranceFor(toleranceExponent));
+        abserr_ = relerr_;
+        request_ = SKELVANE_FLAG_START;
+        frameIndex_ = 0;
+    }
+    // The same without selectRHS, which writes the trace file: the model stays selected.
+    void restart(const Shot& shot, int toleranceExponent) override {
+        api_.updateParams(hostParams(shot, true).data());
         y_ = {0.0f, shot.vx0, 0.0f, shot.vy0};
         yp_ = {};
         t_ = 0.0f;

@@ -25,6 +25,12 @@ class FlightMethod {
     virtual std::string name() const = 0;
     // Starts the shot afresh with both tolerances 10^toleranceExponent. Not timed.
     virtual void start(const Shot& shot, int toleranceExponent) = 0;
+    // Starts the shot again between timed runs. The loaded library's start writes the trace
+    // file, and the system calls of that leave the next few hundred frames slower (measured:
+    // about a third), which a timing must not charge to the library: it restarts without them.
+    virtual void restart(const Shot& shot, int toleranceExponent) {
+        start(shot, toleranceExponent);
+    }
     // Advances one frame. Throws std::runtime_error on a flag a host would have to restart on.
     virtual void frame() = 0;
     // Time and state reached, as precisely as the method holds them.

@@ -112,7 +112,7 @@ void frameBenchmark(benchmark::State& st, FlightMethod* method) {
     for (auto _ : st) {
         if (frame == shot.frames) {
             st.PauseTiming();
-            method->start(shot, kToleranceExponent);
+            method->restart(shot, kToleranceExponent);
             frame = 0;
             st.ResumeTiming();
         }
