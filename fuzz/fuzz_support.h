@@ -45,13 +45,6 @@ class InScratchDirectory {
 // every export looked up by its undecorated name.
 const hostsupport::LoadedLibrary& library(const char* baseName);
 
-template <typename Function>
-Function exportOf(const char* baseName, const char* name) {
-    auto f = library(baseName).function<Function>(name);
-    FUZZ_CHECK(f != nullptr, std::string("export missing: ") + name);
-    return f;
-}
-
 // A host-owned array of `count` elements inside guard cells, allocated to its exact size so
 // that AddressSanitizer sees any access beyond the guards too.
 template <typename T>

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "dunmoral_exports.h"
+#include "dunmoral_fuzz_support.h"
 #include "fuzz_input.h"
 #include "fuzz_support.h"
 

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dunmoral_exports.h"
+#include "dunmoral_fuzz_support.h"
 #include "fuzz_input.h"
 #include "fuzz_support.h"
 

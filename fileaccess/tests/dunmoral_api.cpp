@@ -2,27 +2,15 @@
 
 #include <cstdio>
 
-#define DUNMORAL_LOOK_UP(name)                                                   \
-    name = library.function<decltype(name)>(#name);                              \
-    if (name == nullptr) {                                                       \
-        ADD_FAILURE() << "export " #name " is missing or its name is decorated"; \
-    }
-
-void DunmoralApi::lookUp(const hostsupport::LoadedLibrary& library){
-    DUNMORAL_LOOK_UP(openDataFile) DUNMORAL_LOOK_UP(openTrussDataFile)
-        DUNMORAL_LOOK_UP(openDebugFile) DUNMORAL_LOOK_UP(parseLine) DUNMORAL_LOOK_UP(parseLineNew)
-            DUNMORAL_LOOK_UP(closeFile) DUNMORAL_LOOK_UP(Open) DUNMORAL_LOOK_UP(Readline)
-                DUNMORAL_LOOK_UP(Eof) DUNMORAL_LOOK_UP(Close) DUNMORAL_LOOK_UP(openPdf)
-                    DUNMORAL_LOOK_UP(openNotePad) DUNMORAL_LOOK_UP(openTextFile)}
-#undef DUNMORAL_LOOK_UP
-
 std::filesystem::path hostPath(const std::u16string& name) {
     return std::filesystem::path(name);
 }
 
 void DunmoralTest::SetUp() {
     ASSERT_TRUE(library_.loaded()) << library_.error();
-    api_.lookUp(library_);
+    for (const std::string& name : api_.lookUp(library_)) {
+        ADD_FAILURE() << "export " << name << " is missing or its name is decorated";
+    }
     ASSERT_FALSE(HasFailure());
 }
 

@@ -13,28 +13,13 @@
 #include <vector>
 
 #include "dunmoral.h"
+#include "dunmoral_exports.h"
 #include "loaded_library.h"
 #include "scratch_directory.h"
 #include "text_file.h"
 
-struct DunmoralApi {
-    decltype(&::openDataFile) openDataFile = nullptr;
-    decltype(&::openTrussDataFile) openTrussDataFile = nullptr;
-    decltype(&::openDebugFile) openDebugFile = nullptr;
-    decltype(&::parseLine) parseLine = nullptr;
-    decltype(&::parseLineNew) parseLineNew = nullptr;
-    decltype(&::closeFile) closeFile = nullptr;
-    decltype(&::Open) Open = nullptr;
-    decltype(&::Readline) Readline = nullptr;
-    decltype(&::Eof) Eof = nullptr;
-    decltype(&::Close) Close = nullptr;
-    decltype(&::openPdf) openPdf = nullptr;
-    decltype(&::openNotePad) openNotePad = nullptr;
-    decltype(&::openTextFile) openTextFile = nullptr;
-
-    // Looks every export up; each missing one is a test failure of its own.
-    void lookUp(const hostsupport::LoadedLibrary& library);
-};
+// Every export, looked up by name when the test starts.
+using DunmoralApi = hostsupport::DunmoralExports;
 
 // The five values of one record as the host receives them, and the parse's result.
 struct Parsed {

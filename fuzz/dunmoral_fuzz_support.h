@@ -1,34 +1,20 @@
-// The Dunmoral exports, looked up by their undecorated names in the library loaded by name.
-#ifndef FUZZ_DUNMORAL_EXPORTS_H
-#define FUZZ_DUNMORAL_EXPORTS_H
+// What the Dunmoral fuzz targets share: the exports looked up in the library loaded by name,
+// the host's clean-up, the process's descriptor count, and paths kept in the scratch folder.
+#ifndef FUZZ_DUNMORAL_FUZZ_SUPPORT_H
+#define FUZZ_DUNMORAL_FUZZ_SUPPORT_H
 
 #include <dirent.h>
 
 #include <string>
+#include <vector>
 
 #include "dunmoral.h"
+#include "dunmoral_exports.h"
 #include "fuzz_support.h"
 
 namespace fuzzing {
 
-struct DunmoralExports {
-#define DUNMORAL_EXPORT(name) \
-    decltype(&::name) name = exportOf<decltype(&::name)>("Dunmoral", #name);
-    DUNMORAL_EXPORT(openDataFile)
-    DUNMORAL_EXPORT(openTrussDataFile)
-    DUNMORAL_EXPORT(openDebugFile)
-    DUNMORAL_EXPORT(parseLine)
-    DUNMORAL_EXPORT(parseLineNew)
-    DUNMORAL_EXPORT(closeFile)
-    DUNMORAL_EXPORT(Open)
-    DUNMORAL_EXPORT(Readline)
-    DUNMORAL_EXPORT(Eof)
-    DUNMORAL_EXPORT(Close)
-    DUNMORAL_EXPORT(openPdf)
-    DUNMORAL_EXPORT(openNotePad)
-    DUNMORAL_EXPORT(openTextFile)
-#undef DUNMORAL_EXPORT
-
+struct DunmoralExports : hostsupport::DunmoralExports {
     // What the host does when it is done: every stream the library holds is closed.
     void closeEverything() const {
         closeFile();
@@ -38,7 +24,12 @@ struct DunmoralExports {
 };
 
 inline const DunmoralExports& dunmoral() {
-    static const DunmoralExports e;
+    static const DunmoralExports e = [] {
+        DunmoralExports found;
+        const std::vector<std::string> missing = found.lookUp(library("Dunmoral"));
+        FUZZ_CHECK(missing.empty(), "export missing: " + (missing.empty() ? "" : missing[0]));
+        return found;
+    }();
     return e;
 }
 
