@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "dunmoral.h"
+#include "dunmoral_exports.h"
+#include "frame_protocol.h"
 #include "loaded_library.h"
-#include "skelvane.h"
+#include "shot.h"
+#include "skelvane_exports.h"
 #include "text_file.h"
 
 namespace alignmenthost {
@@ -23,11 +26,6 @@ using hostsupport::LoadedLibrary;
 
 constexpr int kFrames = 60;
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr float kLaunchComponent = 21.21320343559643f;  // 30 m/s at 45 degrees
-// The single-precision model's lumped drag 0.5 rho Cd pi r^2 for the same sphere.
-constexpr float kLumpedDrag = static_cast<float>(0.5 * 1.225 * 0.47 * 3.141592653589793 * 0.01);
-// Flags 3, 4 and 7 ask for the same target again; a few tries always suffice.
-constexpr int kRetriesPerTarget = 10;
 
 class Record {
   public:
@@ -79,77 +77,63 @@ class Record {
     std::vector<std::string>& lines_;
 };
 
-template <typename Function>
-Function lookUp(const LoadedLibrary& library, const char* name) {
-    return library.function<Function>(name);
-}
-#define EXPORT_OF(library, name) lookUp<decltype(&::name)>(library, #name)
-
-std::vector<float> shotParameters(float drag) {
-    std::vector<float> parameters(50, 0.0f);
-    parameters[0] = 2.0f;    // mass
-    parameters[1] = -9.81f;  // acceleration along +y
-    parameters[2] = drag;
-    parameters[3] = 1.225f;  // air density
-    parameters[4] = 0.1f;    // sphere radius
-    return parameters;
-}
-
-void flyBothDrivers(const LoadedLibrary& skelvane, ExportCaller& call, Record& record) {
-    const std::vector<float> parameters = shotParameters(0.47f);
-    std::vector<float> start(20, 0.0f);
-    start[1] = kLaunchComponent;
-    start[3] = kLaunchComponent;
-
-    call("selectRHS", EXPORT_OF(skelvane, selectRHS), 1, 4, parameters.data());
-    record.number("initSimDouble",
-                  call("initSimDouble", EXPORT_OF(skelvane, initSimDouble), 4, -6, start.data()));
-    call("setRKF_ICs", EXPORT_OF(skelvane, setRKF_ICs), 4, start.data());
-    const auto advance = EXPORT_OF(skelvane, advanceSimDouble);
-    const auto readBack = EXPORT_OF(skelvane, getSimStateDouble);
+// The default shot, flown through the project's frame routine with every call going through
+// the misaligning stub: the double-precision simulation, restarted halfway with heavier drag,
+// then r4_rkf45 on arrays of its own.
+void flyBothDrivers(const hostsupport::SkelvaneExports& api, ExportCaller& call, Record& record) {
+    hostsupport::Shot shot;
+    const auto start = hostsupport::initialValues(shot);
+    call("selectRHS", api.selectRHS, 1, 4, hostsupport::doubleModelParameters(shot).data());
+    record.number("initSimDouble", call("initSimDouble", api.initSimDouble, 4, -6, start.data()));
+    call("setRKF_ICs", api.setRKF_ICs, 4, start.data());
+    float tAndState[5] = {};
     for (int frame = 1; frame <= 2 * kFrames; ++frame) {
         if (frame == kFrames + 1) {
             // Halfway: heavier drag, a restart from the current state, a trace dump.
-            const std::vector<float> heavier = shotParameters(0.9f);
-            call("updateParams", EXPORT_OF(skelvane, updateParams), heavier.data());
-            call("setSolverFlag", EXPORT_OF(skelvane, setSolverFlag), 1);
-            call("dump_u_dudt", EXPORT_OF(skelvane, dump_u_dudt));
+            hostsupport::Shot heavier = shot;
+            heavier.dragCoefficient = 0.9;
+            call("updateParams", api.updateParams,
+                 hostsupport::doubleModelParameters(heavier).data());
+            call("setSolverFlag", api.setSolverFlag, SKELVANE_FLAG_START);
+            call("dump_u_dudt", api.dump_u_dudt);
         }
-        const int32_t flag = call("advanceSimDouble", advance, kFrame);
-        float tAndState[5] = {};
-        call("getSimStateDouble", readBack, &tAndState[0], &tAndState[1]);
-        record.bits("r8 frame " + std::to_string(frame) + " flag " + std::to_string(flag),
+        const hostsupport::FrameOutcome out = hostsupport::advanceFrameWith(
+            tAndState[0], kFrame,
+            [&](float interval) {
+                return call("advanceSimDouble", api.advanceSimDouble, interval);
+            },
+            [&] {
+                float now = 0.0f;
+                call("getSimStateDouble", api.getSimStateDouble, &now, nullptr);
+                return now;
+            });
+        call("getSimStateDouble", api.getSimStateDouble, &tAndState[0], &tAndState[1]);
+        record.bits("r8 frame " + std::to_string(frame) + " flag " + std::to_string(out.flag),
                     tAndState, 5);
     }
 
-    const std::vector<float> lumped = shotParameters(kLumpedDrag);
-    call("updateParams", EXPORT_OF(skelvane, updateParams), lumped.data());
-    const auto r4 = EXPORT_OF(skelvane, r4_rkf45);
-    float y[4] = {start[0], start[1], start[2], start[3]};
-    float yp[4] = {};
-    float t = 0.0f;
-    float relerr = 1e-5f;
-    int32_t flag = 1;
+    call("updateParams", api.updateParams, hostsupport::singleModelParameters(shot).data());
+    hostsupport::SingleFlight single;
+    const std::array<float, 4> launch = hostsupport::launchState(shot);
+    std::memcpy(single.y, launch.data(), sizeof single.y);
+    single.relerr = 1e-5f;
+    single.abserr = 1e-5f;
     for (int frame = 1; frame <= kFrames; ++frame) {
-        const float target = static_cast<float>(frame) * kFrame;
-        int32_t result = 0;
-        for (int attempt = 0; attempt < kRetriesPerTarget; ++attempt) {
-            result = call("r4_rkf45", r4, 4, y, yp, &t, target, &relerr, 1e-5f, flag);
-            flag = (result == 3 || result == 4 || result == 7) ? 2 : result;
-            if (flag == result) {
-                break;
-            }
-        }
-        const float tAndState[5] = {t, y[0], y[1], y[2], y[3]};
-        record.bits("r4 frame " + std::to_string(frame) + " flag " + std::to_string(result),
-                    tAndState, 5);
+        const hostsupport::FrameOutcome out = hostsupport::advanceSingleFrameWith(
+            static_cast<float>(frame) * kFrame, single.request, [&](float target, int32_t flag) {
+                return call("r4_rkf45", api.r4_rkf45, 4, single.y, single.yp, &single.t, target,
+                            &single.relerr, single.abserr, flag);
+            });
+        const float state[5] = {single.t, single.y[0], single.y[1], single.y[2], single.y[3]};
+        record.bits("r4 frame " + std::to_string(frame) + " flag " + std::to_string(out.flag),
+                    state, 5);
     }
-    record.bits("r4 yp", yp, 4);
-    record.bits("r4 relerr", &relerr, 1);
+    record.bits("r4 yp", single.yp, 4);
+    record.bits("r4 relerr", &single.relerr, 1);
 
-    const float epsilon = call("calcEpsilon", EXPORT_OF(skelvane, calcEpsilon));
+    const float epsilon = call("calcEpsilon", api.calcEpsilon);
     record.bits("calcEpsilon", &epsilon, 1);
-    const double epsilonDouble = call("calcEpsilonDouble", EXPORT_OF(skelvane, calcEpsilonDouble));
+    const double epsilonDouble = call("calcEpsilonDouble", api.calcEpsilonDouble);
     uint64_t doubleBits;
     std::memcpy(&doubleBits, &epsilonDouble, sizeof doubleBits);
     record.add("calcEpsilonDouble " + Record::hex(static_cast<uint32_t>(doubleBits >> 32), 8) +
@@ -157,7 +141,7 @@ void flyBothDrivers(const LoadedLibrary& skelvane, ExportCaller& call, Record& r
     record.file("op1.txt");
 }
 
-void readTrussFiles(const LoadedLibrary& dunmoral, ExportCaller& call, Record& record) {
+void readTrussFiles(const hostsupport::DunmoralExports& api, ExportCaller& call, Record& record) {
     struct Layout {
         const char* name;
         const char* file;
@@ -171,13 +155,12 @@ void readTrussFiles(const LoadedLibrary& dunmoral, ExportCaller& call, Record& r
     for (const Layout& layout : layouts) {
         testsupport::writeFile(layout.file, layout.text);
         if (std::strcmp(layout.file, "TestTruss.txt") == 0) {
-            call("openDataFile", EXPORT_OF(dunmoral, openDataFile));
+            call("openDataFile", api.openDataFile);
         } else {
-            call("openTrussDataFile", EXPORT_OF(dunmoral, openTrussDataFile), u"tagged.txt");
+            call("openTrussDataFile", api.openTrussDataFile, u"tagged.txt");
         }
         const bool plain = std::strcmp(layout.parser, "parseLine") == 0;
-        const auto parse =
-            plain ? EXPORT_OF(dunmoral, parseLine) : EXPORT_OF(dunmoral, parseLineNew);
+        const auto parse = plain ? api.parseLine : api.parseLineNew;
         for (int recordIndex = 0; recordIndex < 3; ++recordIndex) {  // the third meets the end
             int32_t v[5] = {0x5EED, 0x5EED, 0x5EED, 0x5EED, 0x5EED};
             const int32_t result = call(layout.parser, parse, &v[0], &v[1], &v[2], &v[3], &v[4]);
@@ -187,21 +170,20 @@ void readTrussFiles(const LoadedLibrary& dunmoral, ExportCaller& call, Record& r
             }
             record.add(line + " -> " + std::to_string(result));
         }
-        record.number(std::string(layout.name) + " closeFile",
-                      call("closeFile", EXPORT_OF(dunmoral, closeFile)));
+        record.number(std::string(layout.name) + " closeFile", call("closeFile", api.closeFile));
         record.file("debug.txt");
     }
-    call("openDebugFile", EXPORT_OF(dunmoral, openDebugFile));
+    call("openDebugFile", api.openDebugFile);
     record.file("debug.txt");
 }
 
-void readLineFile(const LoadedLibrary& dunmoral, ExportCaller& call, Record& record) {
+void readLineFile(const hostsupport::DunmoralExports& api, ExportCaller& call, Record& record) {
     testsupport::writeFile(
         "lines.txt", "first line\r\nzweite Zeile \xC3\xBC\n\xF0\x9F\x98\x80 smile\nno line feed");
-    const auto open = EXPORT_OF(dunmoral, Open);
-    const auto readline = EXPORT_OF(dunmoral, Readline);
-    const auto eof = EXPORT_OF(dunmoral, Eof);
-    const auto close = EXPORT_OF(dunmoral, Close);
+    const auto open = api.Open;
+    const auto readline = api.Readline;
+    const auto eof = api.Eof;
+    const auto close = api.Close;
     for (const char16_t* path : {u"lines.txt", u"missing.txt"}) {
         record.number("Open", call("Open", open, path));
         for (int line = 0; line < 8 && call("Eof", eof) == 0; ++line) {  // four lines, then Eof
@@ -240,17 +222,17 @@ bool keepWineNotepadFromStarting() {
 }
 
 // No real application may start: a launcher is called only where its application is absent.
-void runLaunchers(const LoadedLibrary& dunmoral, ExportCaller& call, Record& record) {
+void runLaunchers(const hostsupport::DunmoralExports& api, ExportCaller& call, Record& record) {
     if (installed("C:/Program Files (x86)/Adobe/Reader 10.0/Reader/AcroRd32.exe")) {
         record.add("openPdf: not called, Adobe Reader is installed");
     } else {
-        call("openPdf", EXPORT_OF(dunmoral, openPdf));
+        call("openPdf", api.openPdf);
         record.file("debug.txt");
     }
     if (installed("C:/Windows/System32/notepad.exe") && !keepWineNotepadFromStarting()) {
         record.add("openNotePad: not called, Notepad is installed");
     } else {
-        call("openNotePad", EXPORT_OF(dunmoral, openNotePad));
+        call("openNotePad", api.openNotePad);
         record.file("debug.txt");
     }
     const struct {
@@ -267,15 +249,12 @@ void runLaunchers(const LoadedLibrary& dunmoral, ExportCaller& call, Record& rec
     std::filesystem::remove("debug.txt");
     for (const auto& viewer : viewers) {
         if (!installed(viewer.application)) {
-            call("openTextFile", EXPORT_OF(dunmoral, openTextFile), viewer.code,
-                 u"\"no such.txt\"");
+            call("openTextFile", api.openTextFile, viewer.code, u"\"no such.txt\"");
             record.add("openTextFile " + std::to_string(viewer.code) + " returned");
         }
     }
     record.file("debug.txt");  // openTextFile logs nothing
 }
-
-#undef EXPORT_OF
 
 }  // namespace
 
@@ -284,20 +263,28 @@ std::vector<std::string> callEveryExport(ExportCaller& call) {
     Record record(lines);
     {
         const LoadedLibrary skelvane("Skelvane");
+        hostsupport::SkelvaneExports api;
         if (!skelvane.loaded()) {
             call.problem("Skelvane: " + skelvane.error());
+        } else if (!api.lookUp(skelvane).empty()) {
+            call.problem("Skelvane: an export is missing");
         } else {
-            flyBothDrivers(skelvane, call, record);
+            flyBothDrivers(api, call, record);
         }
     }
     const LoadedLibrary dunmoral("Dunmoral");
+    hostsupport::DunmoralExports api;
     if (!dunmoral.loaded()) {
         call.problem("Dunmoral: " + dunmoral.error());
         return lines;
     }
-    readTrussFiles(dunmoral, call, record);
-    readLineFile(dunmoral, call, record);
-    runLaunchers(dunmoral, call, record);
+    if (!api.lookUp(dunmoral).empty()) {
+        call.problem("Dunmoral: an export is missing");
+        return lines;
+    }
+    readTrussFiles(api, call, record);
+    readLineFile(api, call, record);
+    runLaunchers(api, call, record);
     return lines;
 }
 
