@@ -1,4 +1,5 @@
 #include "svg_plot.h"
+#include "xml_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,29 +13,6 @@ namespace {
 constexpr double kPanelWidth = 560, kPanelHeight = 440;
 constexpr double kLeft = 70, kRight = 20, kTop = 40, kBottom = 60;  // margins inside a panel
 constexpr double kHeader = 40, kFooter = 40;
-
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
 
 std::string num(double v) {
     char text[32];
@@ -98,8 +76,8 @@ void panel(std::ostringstream& svg, const PlotPanel& p, double ox, double oy) {
     const Axis ay = decades(ylo, yhi, y0, y1);
 
     svg << "<text x=\"" << num((x0 + x1) / 2) << "\" y=\"" << num(oy + 24)
-        << "\" text-anchor=\"middle\" font-size=\"15\" font-weight=\"bold\">" << escaped(p.title)
-        << "</text>\n";
+        << "\" text-anchor=\"middle\" font-size=\"15\" font-weight=\"bold\">"
+        << hostsupport::xmlEscaped(p.title) << "</text>\n";
     svg << "<rect x=\"" << num(x0) << "\" y=\"" << num(y1) << "\" width=\"" << num(x1 - x0)
         << "\" height=\"" << num(y0 - y1) << "\" fill=\"white\" stroke=\"#444\"/>\n";
     for (int d = ax.low; d <= ax.high; ++d) {
@@ -122,14 +100,15 @@ void panel(std::ostringstream& svg, const PlotPanel& p, double ox, double oy) {
         svg << "<line x1=\"" << num(x0) << "\" y1=\"" << num(y) << "\" x2=\"" << num(x1)
             << "\" y2=\"" << num(y) << "\" stroke=\"#888\" stroke-dasharray=\"6,4\"/>\n";
         svg << "<text x=\"" << num(x1 - 4) << "\" y=\"" << num(y - 4)
-            << "\" text-anchor=\"end\" font-size=\"11\" fill=\"#555\">" << escaped(l.label)
-            << "</text>\n";
+            << "\" text-anchor=\"end\" font-size=\"11\" fill=\"#555\">"
+            << hostsupport::xmlEscaped(l.label) << "</text>\n";
     }
     svg << "<text x=\"" << num((x0 + x1) / 2) << "\" y=\"" << num(y0 + 38)
-        << "\" text-anchor=\"middle\" font-size=\"12\">" << escaped(p.xLabel) << "</text>\n";
-    svg << "<text transform=\"translate(" << num(ox + 18) << "," << num((y0 + y1) / 2)
-        << ") rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">" << escaped(p.yLabel)
+        << "\" text-anchor=\"middle\" font-size=\"12\">" << hostsupport::xmlEscaped(p.xLabel)
         << "</text>\n";
+    svg << "<text transform=\"translate(" << num(ox + 18) << "," << num((y0 + y1) / 2)
+        << ") rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">"
+        << hostsupport::xmlEscaped(p.yLabel) << "</text>\n";
 
     for (const PlotSeries& s : p.series) {
         std::ostringstream path;
@@ -146,8 +125,8 @@ void panel(std::ostringstream& svg, const PlotPanel& p, double ox, double oy) {
                 << "\" r=\"3.2\" fill=\"" << s.color << "\"/>\n";
             if (!q.label.empty()) {
                 svg << "<text x=\"" << num(ax.at(q.x) + 5) << "\" y=\"" << num(ay.at(q.y) - 5)
-                    << "\" font-size=\"10\" fill=\"" << s.color << "\">" << escaped(q.label)
-                    << "</text>\n";
+                    << "\" font-size=\"10\" fill=\"" << s.color << "\">"
+                    << hostsupport::xmlEscaped(q.label) << "</text>\n";
             }
         }
     }
@@ -158,7 +137,7 @@ void panel(std::ostringstream& svg, const PlotPanel& p, double ox, double oy) {
             << num(x0 + 30) << "\" y2=\"" << num(ly - 4) << "\" stroke=\"" << s.color
             << "\" stroke-width=\"2.5\"/>\n";
         svg << "<text x=\"" << num(x0 + 36) << "\" y=\"" << num(ly) << "\" font-size=\"11\">"
-            << escaped(s.name) << "</text>\n";
+            << hostsupport::xmlEscaped(s.name) << "</text>\n";
         ly += 15;
     }
 }
@@ -176,11 +155,11 @@ bool writeLogLogSvg(const std::string& path, const std::string& title, const std
         << "\" font-family=\"sans-serif\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"#fafafa\"/>\n"
         << "<text x=\"" << num(width / 2) << "\" y=\"26\" text-anchor=\"middle\" font-size=\"17\">"
-        << escaped(title) << "</text>\n";
+        << hostsupport::xmlEscaped(title) << "</text>\n";
     for (std::size_t i = 0; i < panels.size(); ++i)
         panel(svg, panels[i], kPanelWidth * double(i), kHeader);
     svg << "<text x=\"10\" y=\"" << num(height - 14) << "\" font-size=\"11\" fill=\"#555\">"
-        << escaped(note) << "</text>\n</svg>\n";
+        << hostsupport::xmlEscaped(note) << "</text>\n</svg>\n";
     std::ofstream out(path);
     out << svg.str();
     return static_cast<bool>(out);

@@ -2,11 +2,14 @@
 // start a real application (Wine ships a working Notepad), so each case uses a launcher whose
 // fixed application is absent, and is skipped on a machine where it is installed.
 #include "dunmoral_api.h"
+#include "fixed_viewers.h"
 
 #if defined(_WIN32)
 
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,28 +40,19 @@ TEST_F(DunmoralTest, OpenPdfRunsItsCommandThroughTheInterpreterAndLogsTheStatus)
 }
 
 TEST_F(DunmoralTest, OpenTextFileHandsAbsentViewersToTheShellAndReturns) {
-    struct Case {
-        int32_t viewerCode;
-        const char* application;
-    };
-    const Case cases[] = {
-        {0, "C:/Program Files/Adobe/Reader 10.0/Reader/AcroRd32.exe"},
-        {2, "C:/Program Files/Microsoft Office/Office14/EXCEL.exe"},
-        {3, "C:/Program Files/Microsoft Office/Office14/WINWORD.exe"},
-        {4, "C:/Program Files (x86)/Adobe/Reader 10.0/Reader/AcroRd32.exe"},
-        {5, "C:/Program Files (x86)/Microsoft Office/Office14/EXCEL.exe"},
-        {6, "C:/Program Files (x86)/Microsoft Office/Office14/WINWORD.exe"},
-        {-7, "C:/Program Files (x86)/Microsoft Office/Office14/WINWORD.exe"},
-    };
+    // Every viewer but Notepad, and a code past the table, which selects the last viewer.
+    std::vector<testsupport::FixedViewer> cases(std::begin(testsupport::kViewersOtherThanNotepad),
+                                                std::end(testsupport::kViewersOtherThanNotepad));
+    cases.push_back({-7, "C:/Program Files (x86)/Microsoft Office/Office14/WINWORD.exe"});
     const std::u16string document = u"\"no such folder\\n\u00f6 document.txt\"";
     int tried = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.viewerCode);
+    for (const testsupport::FixedViewer& c : cases) {
+        SCOPED_TRACE(c.code);
         if (installed(c.application)) {
             continue;
         }
-        api_.openTextFile(c.viewerCode, document.c_str());
-        api_.openTextFile(c.viewerCode, nullptr);
+        api_.openTextFile(c.code, document.c_str());
+        api_.openTextFile(c.code, nullptr);
         ++tried;
     }
     if (tried == 0) {

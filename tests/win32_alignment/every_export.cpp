@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dunmoral_exports.h"
+#include "fixed_viewers.h"
 #include "frame_protocol.h"
 #include "loaded_library.h"
 #include "shot.h"
@@ -235,19 +236,8 @@ void runLaunchers(const hostsupport::DunmoralExports& api, ExportCaller& call, R
         call("openNotePad", api.openNotePad);
         record.file("debug.txt");
     }
-    const struct {
-        int32_t code;
-        const char* application;
-    } viewers[] = {
-        {0, "C:/Program Files/Adobe/Reader 10.0/Reader/AcroRd32.exe"},
-        {2, "C:/Program Files/Microsoft Office/Office14/EXCEL.exe"},
-        {3, "C:/Program Files/Microsoft Office/Office14/WINWORD.exe"},
-        {4, "C:/Program Files (x86)/Adobe/Reader 10.0/Reader/AcroRd32.exe"},
-        {5, "C:/Program Files (x86)/Microsoft Office/Office14/EXCEL.exe"},
-        {6, "C:/Program Files (x86)/Microsoft Office/Office14/WINWORD.exe"},
-    };
     std::filesystem::remove("debug.txt");
-    for (const auto& viewer : viewers) {
+    for (const auto& viewer : testsupport::kViewersOtherThanNotepad) {
         if (!installed(viewer.application)) {
             call("openTextFile", api.openTextFile, viewer.code, u"\"no such.txt\"");
             record.add("openTextFile " + std::to_string(viewer.code) + " returned");

@@ -1,4 +1,5 @@
 #include "trajectory_svg.h"
+#include "xml_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,26 +79,6 @@ void writeTicks(std::FILE* out, const char* id, const Axis& axis, bool horizonta
     std::fprintf(out, "</g>\n");
 }
 
-std::string xmlText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 struct Point {
     double x, y;
 };
@@ -157,7 +138,8 @@ bool writeTrajectorySvg(const std::string& path, const std::string& parameters,
                  "<text id=\"title\" x=\"%.0f\" y=\"24\" text-anchor=\"middle\" font-size=\"16\" "
                  "font-weight=\"bold\">Skelvane demo: height over range</text>\n"
                  "<text id=\"parameters\" x=\"%.0f\" y=\"44\" text-anchor=\"middle\">%s</text>\n",
-                 kWidth, kHeight, kWidth / 2, kWidth / 2, xmlText(parameters).c_str());
+                 kWidth, kHeight, kWidth / 2, kWidth / 2,
+                 hostsupport::xmlEscaped(parameters).c_str());
 
     // Grid, tick marks and labels, one group per axis.
     writeTicks(out, "x-ticks", ax, true, sx);
@@ -190,7 +172,7 @@ bool writeTrajectorySvg(const std::string& path, const std::string& parameters,
                      lx, ly, lx + 40, ly);
         writeStyle(out, style);
         std::fprintf(out, "/>\n<text x=\"%.1f\" y=\"%.1f\">%s</text>\n", lx + 48, ly + 4,
-                     xmlText(flights[i]->name).c_str());
+                     hostsupport::xmlEscaped(flights[i]->name).c_str());
     }
     std::fprintf(out, "</svg>\n");
     return std::fclose(out) == 0;
