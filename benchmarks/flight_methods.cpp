@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_odeiv2.h>
@@ -185,98 +186,67 @@ struct UncountedModel {
     }
 };
 
-// advanceSimDouble's protocol: the target is the time reached plus the frame, and the flag is
-// kept for the next advance the way the export keeps it.
-template <template <typename> class Counting>
-class LinkedDouble : public FlightMethod {
+// Double precision flies advanceSimDouble's protocol (the target is the time reached plus the
+// frame, the flag kept for the next advance the way the export keeps it); single precision flies
+// r4_rkf45's (absolute targets k / fps, flag 1 once, then 2).
+template <typename Real, template <typename> class Counting>
+class LinkedDriver : public FlightMethod {
   public:
-    explicit LinkedDouble(std::string name) : name_(std::move(name)) {}
+    explicit LinkedDriver(std::string name) : name_(std::move(name)) {}
     std::string name() const override { return name_; }
     void start(const Shot& shot, int toleranceExponent) override {
         frame_ = shot.frameSeconds();
-        params_ = hostParams(shot, false);
-        saved_ = skelvane::Rkf45SavedStateDouble{};
-        y_ = {0.0, shot.vx0, 0.0, shot.vy0};
+        fps_ = shot.framesPerSecond;
+        params_ = hostParams(shot, !kDouble);
+        saved_ = skelvane::Rkf45SavedState<Real>{};
+        y_ = {0, shot.vx0, 0, shot.vy0};
         yp_ = {};
-        t_ = 0.0;
-        relerr_ = toleranceFor(toleranceExponent);
+        t_ = 0;
+        relerr_ = static_cast<Real>(toleranceFor(toleranceExponent));
         abserr_ = relerr_;
         flag_ = SKELVANE_FLAG_START;
-        evaluations_ = 0;
-    }
-    void frame() override {
-        doubleProtocolFrame(
-            *this, static_cast<float>(t_), frame_,
-            [this](float dt) {
-                const int32_t r =
-                    skelvane::rkf45Drive<4>(saved_, system_, 4, y_.data(), yp_.data(), &t_,
-                                            t_ + double(dt), &relerr_, abserr_, flag_);
-                flag_ = skelvane::flagForNextAdvance(flag_, r);
-                return r;
-            },
-            [this] { return static_cast<float>(t_); });
-    }
-    double time() const override { return t_; }
-    State4 state() const override { return y_; }
-    State4 derivative() const override { return yp_; }
-    long long evaluations() const override { return evaluations_; }
-
-  private:
-    std::string name_;
-    float frame_ = 0.0f;
-    std::array<float, 50> params_{};
-    long long evaluations_ = 0;
-    const skelvane::Rkf45System<Counting<skelvane::ProjectileModelDouble>> system_{
-        {{params_.data()}, &evaluations_}, 4};
-    skelvane::Rkf45SavedStateDouble saved_;
-    std::array<double, 4> y_{}, yp_{};
-    double t_ = 0.0, relerr_ = 0.0, abserr_ = 0.0;
-    int32_t flag_ = SKELVANE_FLAG_START;
-};
-
-// r4_rkf45's protocol on float arrays, towards absolute targets k / fps.
-template <template <typename> class Counting>
-class LinkedFloat : public FlightMethod {
-  public:
-    explicit LinkedFloat(std::string name) : name_(std::move(name)) {}
-    std::string name() const override { return name_; }
-    void start(const Shot& shot, int toleranceExponent) override {
-        fps_ = shot.framesPerSecond;
-        params_ = hostParams(shot, true);
-        saved_ = skelvane::Rkf45SavedStateFloat{};
-        y_ = {0.0f, shot.vx0, 0.0f, shot.vy0};
-        yp_ = {};
-        t_ = 0.0f;
-        relerr_ = static_cast<float>(toleranceFor(toleranceExponent));
-        abserr_ = relerr_;
-        request_ = SKELVANE_FLAG_START;
         frameIndex_ = 0;
         evaluations_ = 0;
     }
     void frame() override {
-        ++frameIndex_;
-        floatProtocolFrame(*this, frameIndex_, fps_, request_, [this](float target, int32_t flag) {
+        auto drive = [this](Real target, int32_t flag) {
             return skelvane::rkf45Drive<4>(saved_, system_, 4, y_.data(), yp_.data(), &t_, target,
                                            &relerr_, abserr_, flag);
-        });
+        };
+        if constexpr (kDouble) {
+            doubleProtocolFrame(
+                *this, static_cast<float>(t_), frame_,
+                [&](float dt) {
+                    const int32_t r = drive(t_ + double(dt), flag_);
+                    flag_ = skelvane::flagForNextAdvance(flag_, r);
+                    return r;
+                },
+                [this] { return static_cast<float>(t_); });
+        } else {
+            floatProtocolFrame(*this, ++frameIndex_, fps_, flag_, drive);
+        }
     }
     double time() const override { return t_; }
     State4 state() const override { return {y_[0], y_[1], y_[2], y_[3]}; }
     State4 derivative() const override { return {yp_[0], yp_[1], yp_[2], yp_[3]}; }
     long long evaluations() const override { return evaluations_; }
-    bool doublePrecision() const override { return false; }
+    bool doublePrecision() const override { return kDouble; }
 
   private:
+    static constexpr bool kDouble = std::is_same_v<Real, double>;
+    using Projectile = std::conditional_t<kDouble, skelvane::ProjectileModelDouble,
+                                          skelvane::ProjectileModelFloat>;
+
     std::string name_;
+    float frame_ = 0.0f;
     double fps_ = 60.0;
     std::array<float, 50> params_{};
     long long evaluations_ = 0;
-    const skelvane::Rkf45System<Counting<skelvane::ProjectileModelFloat>> system_{
-        {{params_.data()}, &evaluations_}, 4};
-    skelvane::Rkf45SavedStateFloat saved_;
-    std::array<float, 4> y_{}, yp_{};
-    float t_ = 0.0f, relerr_ = 0.0f, abserr_ = 0.0f;
-    int32_t request_ = SKELVANE_FLAG_START;
+    const skelvane::Rkf45System<Counting<Projectile>> system_{{{params_.data()}, &evaluations_}, 4};
+    skelvane::Rkf45SavedState<Real> saved_;
+    std::array<Real, 4> y_{}, yp_{};
+    Real t_ = 0, relerr_ = 0, abserr_ = 0;
+    int32_t flag_ = SKELVANE_FLAG_START;  // the kept flag, or r4_rkf45's next request
     int frameIndex_ = 0;
 };
 
@@ -403,10 +373,10 @@ std::unique_ptr<FlightMethod> makeLibraryFloat(const SkelvaneExports& api) {
     return std::make_unique<LibraryFloat>(api);
 }
 std::unique_ptr<FlightMethod> makeLinkedDouble() {
-    return std::make_unique<LinkedDouble<CountedModel>>("driver linked in (double)");
+    return std::make_unique<LinkedDriver<double, CountedModel>>("driver linked in (double)");
 }
 std::unique_ptr<FlightMethod> makeLinkedFloat() {
-    return std::make_unique<LinkedFloat<CountedModel>>("driver linked in (float)");
+    return std::make_unique<LinkedDriver<float, CountedModel>>("driver linked in (float)");
 }
 std::unique_ptr<FlightMethod> makeGslRkf45() {
     return std::make_unique<GslRkf45>();
@@ -420,10 +390,10 @@ std::unique_ptr<FlightMethod> makeBoostDormandPrince() {
         "Boost Dormand-Prince 5(4)");
 }
 std::unique_ptr<FlightMethod> makeBoundDouble() {
-    return std::make_unique<LinkedDouble<UncountedModel>>("bound (double)");
+    return std::make_unique<LinkedDriver<double, UncountedModel>>("bound (double)");
 }
 std::unique_ptr<FlightMethod> makeBoundFloat() {
-    return std::make_unique<LinkedFloat<UncountedModel>>("bound (float)");
+    return std::make_unique<LinkedDriver<float, UncountedModel>>("bound (float)");
 }
 
 }  // namespace bench
