@@ -167,6 +167,32 @@ class SkelvaneDemoOutputs(unittest.TestCase):
         self.assertIn("interpolated", result.stdout)
 
 
+class SkelvaneDemoRefusals(unittest.TestCase):
+    """Options the library would receive as nothing useful: refused at once, naming the option."""
+
+    def test_options_that_would_reach_the_library_as_zero_or_make_no_flight_are_refused(self):
+        cases = [
+            (["--mass", "1e-50"], "--mass"),    # 0 as a float: a mass of 0 cannot fly
+            (["--radius", "1e-60"], "--radius"),
+            (["--angle", "-30"], "--angle"),    # aimed below the horizontal: lands at once
+            (["--angle", "0"], "--angle"),
+            (["--mass", "nan"], "--mass"),
+        ]
+        scratch = tempfile.mkdtemp(prefix="skelvane-demo-refusals-")
+        try:
+            for args, option in cases:
+                with self.subTest(args=args):
+                    # The timeout guards against a demo that would hang instead of refusing.
+                    result = subprocess.run([os.path.join(BIN, "skelvane-demo")] + args,
+                                            cwd=scratch, capture_output=True, text=True,
+                                            timeout=10)
+                    self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                    self.assertIn(option, result.stderr)
+                    self.assertFalse(os.path.exists(os.path.join(scratch, "flight.csv")))
+        finally:
+            shutil.rmtree(scratch)
+
+
 class DunmoralDemo(unittest.TestCase):
     def setUp(self):
         self.scratch = tempfile.mkdtemp(prefix="dunmoral-demo-")
