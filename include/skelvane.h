@@ -13,8 +13,11 @@
  *   updateParams, setRKF_ICs, setSolverFlag and dump_u_dudt may come between advances.
  *
  * Every export has C linkage, the cdecl convention and an undecorated name. No export ends the
- * host process and none reads or writes outside the arrays described here; a NULL pointer where an
- * array is expected means nothing is read from or written to it.
+ * host process, none lets an exception out (it answers as for invalid input instead) and none
+ * reads or writes outside the arrays described here; a NULL pointer where an array is expected
+ * means nothing is read from or written to it. A frame allocates no memory: the integrator's work
+ * arrays live on the stack, except for r4_rkf45 with more than 100 equations, which takes them
+ * from the heap and answers 8 when they cannot be had.
  *
  * The trace file "op1.txt" is written in the current working directory by selectRHS (fresh file),
  * initSimDouble and dump_u_dudt (appended). A trace file that cannot be opened is skipped.
