@@ -114,20 +114,14 @@ class LibraryFloat : public FlightMethod {
     explicit LibraryFloat(const SkelvaneExports& api) : api_(api) {}
     std::string name() const override { return "r4_rkf45"; }
     void start(const Shot& shot, int toleranceExponent) override {
+        api_.selectRHS(1, 4, hostParams(shot, true).data());
+        restart(shot, toleranceExponent);
+    }
+    // The host's arrays afresh, without selectRHS, which writes the trace file: the model stays
+    // selected.
+    void restart(const Shot& shot, int toleranceExponent) override {
         frame_ = shot.frameSeconds();
         fps_ = shot.framesPerSecond;
-        const auto params = hostParams(shot, true);
-        api_.selectRHS(1, 4, params.data());
-        y_ = {0.0f, shot.vx0, 0.0f, shot.vy0};
-        yp_ = {};
-        t_ = 0.0f;
-        relerr_ = static_cast<float>(toleranceFor(toleranceExponent));
-        abserr_ = relerr_;
-        request_ = SKELVANE_FLAG_START;
-        frameIndex_ = 0;
-    }
-    // The same without selectRHS, which writes the trace file: the model stays selected.
-    void restart(const Shot& shot, int toleranceExponent) override {
         api_.updateParams(hostParams(shot, true).data());
         y_ = {0.0f, shot.vx0, 0.0f, shot.vy0};
         yp_ = {};
