@@ -27,6 +27,7 @@
 #include "frame_protocol.h"
 #include "fuzz_input.h"
 #include "fuzz_support.h"
+#include "shot.h"
 #include "skelvane.h"
 
 namespace {
@@ -98,15 +99,10 @@ long long traceSize() {
     return stat("op1.txt", &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
-// The 2 kg sphere of radius 0.1 m under g = -9.81 with Cd 0.47 in air, and its lumped drag.
+// The default shot's parameters (host/shot.h).
 std::vector<float> shotParams() {
-    std::vector<float> p(kParamCount, 0.0f);
-    p[0] = 2.0f;
-    p[1] = -9.81f;
-    p[2] = 0.47f;
-    p[3] = 1.225f;
-    p[4] = 0.1f;
-    return p;
+    const hostsupport::ModelParameters p = hostsupport::doubleModelParameters(hostsupport::Shot{});
+    return std::vector<float>(p.begin(), p.end());
 }
 
 class Session {

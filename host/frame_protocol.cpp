@@ -1,23 +1,7 @@
 #include "frame_protocol.h"
 
 namespace hostsupport {
-
-FrameOutcome advanceSimulationFrame(const SkelvaneExports& api, float frameStart, float dt) {
-    return advanceFrameWith(
-        frameStart, dt, [&api](float interval) { return api.advanceSimDouble(interval); },
-        [&api] {
-            float now = 0.0f;
-            api.getSimStateDouble(&now, nullptr);
-            return now;
-        });
-}
-
-FrameOutcome advanceSingleFrame(const SkelvaneExports& api, SingleFlight& flight, float target) {
-    return advanceSingleFrameWith(target, flight.request, [&](float to, int32_t request) {
-        return api.r4_rkf45(4, flight.y, flight.yp, &flight.t, to, &flight.relerr, flight.abserr,
-                            request);
-    });
-}
+namespace {
 
 const char* flagName(int32_t flag) {
     switch (flag) {
@@ -40,6 +24,29 @@ const char* flagName(int32_t flag) {
         default:
             return "not a flag";
     }
+}
+
+}  // namespace
+
+FrameOutcome advanceSimulationFrame(const SkelvaneExports& api, float frameStart, float dt) {
+    return advanceFrameWith(
+        frameStart, dt, [&api](float interval) { return api.advanceSimDouble(interval); },
+        [&api] {
+            float now = 0.0f;
+            api.getSimStateDouble(&now, nullptr);
+            return now;
+        });
+}
+
+FrameOutcome advanceSingleFrame(const SkelvaneExports& api, SingleFlight& flight, float target) {
+    return advanceSingleFrameWith(target, flight.request, [&](float to, int32_t request) {
+        return api.r4_rkf45(4, flight.y, flight.yp, &flight.t, to, &flight.relerr, flight.abserr,
+                            request);
+    });
+}
+
+std::string flagInWords(int32_t flag) {
+    return std::string(flagName(flag)) + " (" + std::to_string(flag) + ")";
 }
 
 }  // namespace hostsupport

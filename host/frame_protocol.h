@@ -9,6 +9,7 @@
 #define HOST_FRAME_PROTOCOL_H
 
 #include <cstdint>
+#include <string>
 
 #include "skelvane.h"
 #include "skelvane_exports.h"
@@ -108,8 +109,8 @@ struct SingleFlight {
 // r4_rkf45 on the flight's arrays towards target.
 FrameOutcome advanceSingleFrame(const SkelvaneExports& api, SingleFlight& flight, float target);
 
-// "2", "budget used (4)": a flag in words, for what a host prints.
-const char* flagName(int32_t flag);
+// A flag in words with its code, for what a host prints: "evaluation budget used (4)".
+std::string flagInWords(int32_t flag);
 
 }  // namespace hostsupport
 

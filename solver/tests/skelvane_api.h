@@ -11,6 +11,7 @@
 
 #include "loaded_library.h"
 #include "scratch_directory.h"
+#include "shot.h"
 #include "skelvane.h"
 #include "skelvane_exports.h"
 #include "text_file.h"
@@ -19,12 +20,13 @@
 using SkelvaneApi = hostsupport::SkelvaneExports;
 
 // The drag shot of the demo: 2 kg sphere of radius 0.1 m, g = -9.81, Cd = 0.47, rho = 1.225.
+// Each field starts at the default shot's value (host/shot.h); a test changes the ones it needs.
 struct ShotParams {
-    float mass = 2.0f;
-    float gravity = -9.81f;
-    float dragCoefficient = 0.47f;
-    float density = 1.225f;
-    float radius = 0.1f;
+    float mass = float(hostsupport::Shot{}.mass);
+    float gravity = float(hostsupport::Shot{}.gravity);
+    float dragCoefficient = float(hostsupport::Shot{}.dragCoefficient);
+    float density = float(hostsupport::Shot{}.density);
+    float radius = float(hostsupport::Shot{}.radius);
 
     std::vector<float> asArray() const;  // the 50 parameters selectRHS takes
 };

@@ -47,9 +47,7 @@ bool noteFrame(FlightSummary& flight, const hostsupport::FrameOutcome& out) {
     }
     if (out.needsHost()) {
         flight.stoppingFlag = out.flag;
-        flight.stoppedBecause = std::string("the solver stopped it with ") +
-                                hostsupport::flagName(out.flag) + " (" + std::to_string(out.flag) +
-                                ")";
+        flight.stoppedBecause = "the solver stopped it with " + hostsupport::flagInWords(out.flag);
         return true;
     }
     return false;

@@ -153,8 +153,8 @@ std::string flagList(const demo::FlightSummary& f) {
     }
     std::string text;
     for (const auto& [flag, count] : f.unusualFlags) {
-        text += (text.empty() ? "" : ", ") + std::string(hostsupport::flagName(flag)) + " (" +
-                std::to_string(flag) + "): " + std::to_string(count);
+        text += (text.empty() ? "" : ", ") + hostsupport::flagInWords(flag) + ": " +
+                std::to_string(count);
     }
     return text;
 }
