@@ -12,7 +12,9 @@
 //   - advanceSimDouble answering 8 or 7 left time and state as they were;
 //   - a non-finite interval, time, target, tolerance or state entry is refused with 8;
 //   - a start on derivatives that cannot be finite (a zero mass, a NaN parameter) never answers
-//     4: the NaN error estimate ends it at once;
+//     4: a derivative that cannot be evaluated where the step starts ends it at once with 6;
+//   - r4_rkf45 never answers 2 or -2 with a non-finite state entry: a trial step that
+//     overflows is rejected;
 //   - the project's frame routine comes back within its bound of advances;
 //   - only selectRHS, initSimDouble and dump_u_dudt touch the trace file;
 //   - the epsilon probes return 2^-23 and 2^-52 in every host mode.
@@ -404,6 +406,12 @@ class Session {
         const bool start = f == SKELVANE_FLAG_START || f == SKELVANE_FLAG_START_STEPWISE;
         FUZZ_CHECK(!(start && r == SKELVANE_FLAG_BUDGET_USED && derivativesNotFinite(params_, 3)),
                    call + ": a start on non-finite derivatives answered 4");
+        if (r == SKELVANE_FLAG_REACHED || r == SKELVANE_FLAG_STEP_TAKEN) {
+            for (int32_t k = 0; k < n_; ++k) {
+                FUZZ_CHECK(std::isfinite(y_[static_cast<size_t>(k)]),
+                           call + " accepted a step with a non-finite state entry");
+            }
+        }
         FUZZ_CHECK(y_.guardsIntact() && yp_.guardsIntact(),
                    call + " wrote past the n entries it was given");
         FUZZ_CHECK(t_.guardsIntact() && relerr_.guardsIntact(),

@@ -45,16 +45,21 @@ constexpr int32_t kEvaluationBudget = 3000;
 constexpr int32_t kCrowdedCallLimit = 100;
 }  // namespace rkf45
 
-// Non-finite input is invalid: a NaN target is never met and a NaN state never passes an error
-// test, so either would spend the whole evaluation budget on every call. x * 0 is NaN exactly
-// when x is infinite or NaN, so one sum tells about them all.
+// x * 0 is NaN exactly when x is infinite or NaN, so one sum tells about a whole array.
 template <typename Real>
-bool allFinite(Real t, Real tout, Real relerr, Real abserr, const Real* y, int32_t n) {
-    Real probe = t * Real(0) + tout * Real(0) + relerr * Real(0) + abserr * Real(0);
+bool allEntriesFinite(const Real* v, int32_t n, Real probe = 0) {
     for (int32_t k = 0; k < n; ++k) {
-        probe += y[k] * Real(0);
+        probe += v[k] * Real(0);
     }
     return probe == probe;
+}
+
+// Non-finite input is invalid: a NaN target is never met and a NaN state never passes an error
+// test, so either would spend the whole evaluation budget on every call.
+template <typename Real>
+bool allFinite(Real t, Real tout, Real relerr, Real abserr, const Real* y, int32_t n) {
+    return allEntriesFinite(y, n,
+                            t * Real(0) + tout * Real(0) + relerr * Real(0) + abserr * Real(0));
 }
 
 // One call of the driver for a system of n equations; FixedN > 0 compiles it for exactly that
@@ -118,8 +123,7 @@ class Rkf45Call {
             return SKELVANE_FLAG_CROWDED;
         }
         if (tinyInterval(dt)) {
-            eulerStep(dt);
-            return SKELVANE_FLAG_REACHED;
+            return eulerStep(dt, work);
         }
         return stepLoop(resumption.effectiveFlag, work);
     }
@@ -251,13 +255,36 @@ class Rkf45Call {
         return double(scalarAbs(dt)) <= (rkf45::kMinimumStepFactor * eps()) * scalarAbs(*t_);
     }
 
-    void eulerStep(Real dt) {
+    // One Euler step to T, made in the work arrays first: a step that would leave a non-finite
+    // state or derivative is not taken, since no smaller step exists on this path.
+    int32_t eulerStep(Real dt, const Rkf45WorkArrays<Real, FixedN>& work) {
+        Real* const y = work.array(0);
+        Real* const yp = work.array(1);
+        for (int32_t k = 0; k < n_; ++k) {
+            y[k] = stored<Real>(y_[k] + double(dt) * yp_[k]);
+        }
+        evaluate(tout_, y, yp);
+        saved_.evalCount += 1;
+        if (!allEntriesFinite(y, n_) || !allEntriesFinite(yp, n_)) {
+            return accuracyUnreachable();
+        }
         *t_ = tout_;
         for (int32_t k = 0; k < n_; ++k) {
-            y_[k] = stored<Real>(y_[k] + double(dt) * yp_[k]);
+            y_[k] = y[k];
+            yp_[k] = yp[k];
         }
-        evaluate(*t_, y_, yp_);
-        saved_.evalCount += 1;
+        return SKELVANE_FLAG_REACHED;
+    }
+
+    int32_t accuracyUnreachable() {
+        saved_.lastOutcome = SKELVANE_FLAG_ACCURACY_UNREACHABLE;
+        return SKELVANE_FLAG_ACCURACY_UNREACHABLE;
+    }
+
+    // After an attempt whose estimate was not a number, shrinking only helps while the step
+    // starts from a finite derivative and still moves t.
+    bool shrinkingCannotHelp() const {
+        return !allEntriesFinite(yp_, n_) || stored<Real>(double(*t_) + h()) == *t_;
     }
 
     // Land on T exactly when it is within a step, or split a remainder below two steps in
@@ -274,11 +301,13 @@ class Rkf45Call {
     }
 
     // The step's scaled error q: every component's weighted Fehlberg error estimate against
-    // its mixed tolerance, the largest one scaled by the step.
+    // its mixed tolerance, the largest one scaled by the step. Not a number when any ratio is
+    // (the maximum would hide one that comes before a finite ratio) or when the candidate has a
+    // non-finite entry (its weight would be infinite and its ratio 0).
     Estimate errorNorm(const Real* candidate, const Real* k3, const Real* k4, const Real* k5,
                        const Real* k6, Real scale, Real aw, Real& q) const {
         Real rmax = 0;
-        Real ratioSum = 0;  // NaN exactly when some ratio is: they are never negative
+        Real probe = 0;  // NaN exactly when some ratio or candidate entry is not finite
         for (int32_t k = 0; k < n_; ++k) {
             const Real w = stored<Real>((double(scalarAbs(y_[k])) + scalarAbs(candidate[k])) + aw);
             if (w <= 0) {
@@ -288,11 +317,11 @@ class Rkf45Call {
                 stored<Real>((-2090.0 * yp_[k] + (21970.0 * k4[k] - 15048.0 * k5[k])) +
                              (22528.0 * k3[k] - 27360.0 * k6[k]));
             const Real ratio = stored<Real>(double(scalarAbs(combination)) / w);
-            ratioSum += ratio;
+            probe += ratio + candidate[k] * Real(0);
             rmax = scalarMax(rmax, ratio);
         }
         q = stored<Real>(((double(scalarAbs(h())) * rmax) * scale) / rkf45::kErrorDenominator);
-        return ratioSum != ratioSum || q != q ? Estimate::NotANumber : Estimate::Number;
+        return probe != probe || q != q ? Estimate::NotANumber : Estimate::Number;
     }
 
     // 0.9 / q^0.2, with q^0.2 stored in Real before the division.
@@ -342,22 +371,18 @@ class Rkf45Call {
                 if (estimate == Estimate::PureRelativeImpossible) {
                     return SKELVANE_FLAG_RELATIVE_TEST_IMPOSSIBLE;
                 }
-                // A NaN estimate (non-finite derivatives) would only shrink the step until it
-                // is too small, and at t = 0, where the smallest step is 0, never: give up.
-                if (estimate == Estimate::NotANumber) {
-                    saved_.lastOutcome = SKELVANE_FLAG_ACCURACY_UNREACHABLE;
-                    return SKELVANE_FLAG_ACCURACY_UNREACHABLE;
-                }
-                if (q <= 1) {
+                const bool notANumber = estimate == Estimate::NotANumber;
+                if (q <= 1 && !notANumber) {
                     break;
                 }
-                // Rejected: shrink and retry; the interval end is not looked at again.
+                // Rejected: shrink and retry; the interval end is not looked at again. An
+                // estimate that is not a number (a trial step that overflowed) shrinks the most.
                 failedStep = true;
                 lastStep = false;
-                h() = stored<Real>(double(shrinkFactor(q)) * h());
-                if (scalarAbs(h()) < hmin) {
-                    saved_.lastOutcome = SKELVANE_FLAG_ACCURACY_UNREACHABLE;
-                    return SKELVANE_FLAG_ACCURACY_UNREACHABLE;
+                const Real s = notANumber ? Precision::smallestShrinkFactor : shrinkFactor(q);
+                h() = stored<Real>(double(s) * h());
+                if ((notANumber && shrinkingCannotHelp()) || scalarAbs(h()) < hmin) {
+                    return accuracyUnreachable();
                 }
             }
 

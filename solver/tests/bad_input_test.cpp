@@ -1,6 +1,7 @@
 // What the drivers answer to input they cannot work with, through the loaded library: non-finite
-// values are refused with 8 and change nothing, non-finite derivatives end a call with 6 at once,
-// and the project's frame routine leaves every frame within its bound, whatever the input.
+// values are refused with 8 and change nothing, a trial step that overflows is shrunk and the
+// flight goes on, derivatives that cannot be evaluated where a step starts answer 6, and the
+// project's frame routine leaves every frame within its bound, whatever the input.
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -190,6 +191,100 @@ TEST_F(BadInputTest, NonFiniteDerivativesEndTheCallWithSixAtTheLastAcceptedStep)
         api_.setSolverFlag(SKELVANE_FLAG_START);
         EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_REACHED) << c.what;
     }
+}
+
+TEST_F(BadInputTest, ShotsWhoseFirstTrialStepOverflowsShrinkItAndLand) {
+    // Light or draggy shots: the first trial step is long enough for the stage speeds to
+    // overflow (in float, or in double for the lightest masses). Each must fly to the ground.
+    struct Case {
+        const char* what;
+        bool single;  // r4_rkf45 on host arrays, else advanceSimDouble
+        double mass, speed, dragCoefficient;
+        float framesPerSecond;
+    };
+    const Case cases[] = {
+        {"float, 1e-4 kg, 60 fps", true, 1e-4, 30, 0.47, 60},
+        {"float, 1e-3 kg at 100 m/s, 30 fps", true, 1e-3, 100, 0.47, 30},
+        {"float, 1e-3 kg at 100 m/s, 20 fps", true, 1e-3, 100, 0.47, 20},
+        {"float, Cd 100 and 0.01 kg, 60 fps", true, 0.01, 30, 100, 60},
+        {"double, 1e-9 kg, 60 fps", false, 1e-9, 30, 0.47, 60},
+        {"double, 1e-10 kg, 60 fps", false, 1e-10, 30, 0.47, 60},
+    };
+    for (const Case& c : cases) {
+        shot_ = hostsupport::Shot{};
+        shot_.mass = c.mass;
+        shot_.speed = c.speed;
+        shot_.dragCoefficient = c.dragCoefficient;
+        const float dt = 1.0f / c.framesPerSecond;
+        const int maxFrames = static_cast<int>(120 * c.framesPerSecond);
+        SingleFlight single;
+        if (c.single) {
+            single = startSingle();
+        } else {
+            startSimulation();
+        }
+        float height = 0.0f;
+        int frame = 0;
+        std::string stops;
+        while (frame < maxFrames && !(height < 0.0f) && stops.empty()) {
+            ++frame;
+            const FrameOutcome out =
+                c.single ? hostsupport::advanceSingleFrame(api_, single, float(frame) * dt)
+                         : hostsupport::advanceSimulationFrame(api_, readBack().t, dt);
+            if (out.needsHost()) {
+                stops = hostsupport::flagInWords(out.flag);
+            }
+            height = c.single ? single.y[2] : readBack().y[2];
+        }
+        EXPECT_EQ(stops, "") << c.what << ", frame " << frame;
+        EXPECT_LT(height, 0.0f) << c.what << ": back below the launch height";
+    }
+}
+
+TEST_F(BadInputTest, DerivativesThatCannotBeEvaluatedWhereTheStepStartsGiveSix) {
+    // After a start on its own target (an interval of 0), the derivative at t = 0 is the good
+    // one; a zero mass set then makes every trial step NaN, and at t = 0 no smallest step ends
+    // the shrinking: the step stops moving t instead.
+    startSimulation();
+    ASSERT_EQ(api_.advanceSimDouble(0.0f), SKELVANE_FLAG_REACHED);
+    hostsupport::ModelParameters params = hostsupport::doubleModelParameters(shot_);
+    params[0] = 0.0f;
+    api_.updateParams(params.data());
+    const Readback atStart = readBack();
+    EXPECT_EQ(api_.advanceSimDouble(kFrame), SKELVANE_FLAG_ACCURACY_UNREACHABLE);
+    EXPECT_TRUE(sameReadback(readBack(), atStart));
+
+    // Late in a session the float driver takes one Euler step per frame (|dt| <= 26 eps t);
+    // with a zero mass the derivative after it is not finite, so the step is not taken.
+    SingleFlight f = startSingle();
+    f.t = 6000.0f;
+    ASSERT_EQ(api_.r4_rkf45(4, f.y, f.yp, &f.t, 6000.0f + kFrame, &f.relerr, f.abserr,
+                            SKELVANE_FLAG_START),
+              SKELVANE_FLAG_REACHED);
+    params = hostsupport::singleModelParameters(shot_);
+    params[0] = 0.0f;
+    api_.updateParams(params.data());
+    const SingleFlight before = f;
+    EXPECT_EQ(api_.r4_rkf45(4, f.y, f.yp, &f.t, f.t + kFrame, &f.relerr, f.abserr,
+                            SKELVANE_FLAG_CONTINUE),
+              SKELVANE_FLAG_ACCURACY_UNREACHABLE);
+    EXPECT_TRUE(sameBits(f, before));
+
+    // An entry that would overflow to infinity in an otherwise error-free step: no step is
+    // accepted with it, however the call sequence goes on.
+    const float drifting[SKELVANE_PARAMETER_COUNT] = {1.0f, 0.0f, 0.0f};
+    api_.selectRHS(1, 4, drifting);
+    float y[4] = {3e38f, 1e15f, 0.0f, 0.0f};
+    float yp[4] = {};
+    float t = 0.0f;
+    float relerr = 1e-6f;
+    int32_t answer = api_.r4_rkf45(4, y, yp, &t, 1e24f, &relerr, 1e30f, SKELVANE_FLAG_START);
+    for (int call = 0; call < 100 && answer == SKELVANE_FLAG_BUDGET_USED; ++call) {
+        answer = api_.r4_rkf45(4, y, yp, &t, 1e24f, &relerr, 1e30f, SKELVANE_FLAG_CONTINUE);
+    }
+    EXPECT_EQ(answer, SKELVANE_FLAG_ACCURACY_UNREACHABLE);
+    EXPECT_TRUE(std::isfinite(y[0]));
+    EXPECT_LT(t, 1e24f);
 }
 
 TEST_F(BadInputTest, SinglePrecisionNonFiniteDerivativesGiveSix) {

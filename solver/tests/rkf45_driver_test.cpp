@@ -687,46 +687,133 @@ TEST_F(DriverTest, TooSmallAStepGivesSixAndLeavesTheLastAcceptedStep) {
     EXPECT_EQ(std::vector<double>(yp_, yp_ + 8), before.yp);
 }
 
-TEST_F(DriverTest, ANanErrorEstimateEndsTheCallWithSixAtOnce) {
+TEST_F(DriverTest, AnAttemptWhoseEstimateIsNotANumberIsRejectedWithTheSmallestShrink) {
+    // From t = 0 the first attempt's step h0 meets the trouble; the retry's step must be
+    // exactly a tenth of it, which stays clear of the trouble and is accepted.
     const double nan = std::nan("");
-    // Each model answers NaN in one component from `from` on (before that, y' = 1).
     struct Case {
         const char* what;
-        int component;
-        double from;
-        double startTime;
+        double h0;
+        double y0;
+        Model model;
     };
     const Case cases[] = {
-        {"NaN from the start, at t = 0 where the smallest step is 0", 3, 0.0, 0.0},
-        {"NaN in the first of four components, the rest finite", 0, 0.0, 0.0},
-        {"NaN from the start, later in time", 1, 0.0, 5.0},
-        {"NaN appearing mid-interval", 3, 0.55, 0.0},
+        {"NaN derivative in the last component", 1.0, 1.0,
+         [nan](double t, const double*, double* yp) {
+             constant(1, 1, 1, 1)(t, nullptr, yp);
+             if (t > 0.3) {
+                 yp[3] = nan;
+             }
+         }},
+        // The largest ratio so far is kept unless a later one is larger: a NaN first ratio
+        // followed by finite ones would vanish from the maximum.
+        {"NaN in the first component, the rest finite", 1.0, 1.0,
+         [nan](double t, const double*, double* yp) {
+             constant(1, 1, 1, 1)(t, nullptr, yp);
+             if (t > 0.3) {
+                 yp[0] = nan;
+             }
+         }},
+        // Every stage derivative is the same, so the error combination is exactly 0: only the
+        // candidate itself shows that 1.5e308 + 1e7 * 1e301 overflows (1e6 * 1e301 does not).
+        {"an infinite candidate entry with a zero error estimate", 1e7, 1.5e308,
+         constant(1e301, 1, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        y_[0] = c.y0;
+        installedModel = c.model;
+        primeRunning(c.h0, -2);
+        callTimes.clear();
+        ASSERT_EQ(call(SKELVANE_FLAG_CONTINUE_STEPWISE, 1e9), SKELVANE_FLAG_STEP_TAKEN) << c.what;
+        ASSERT_EQ(callTimes.size(), 11u) << c.what << ": one rejected and one accepted attempt";
+        EXPECT_EQ(fourthStageTime(0, 0), c.h0) << c.what;
+        EXPECT_EQ(fourthStageTime(0, 1), 0.1 * c.h0) << c.what << ": exactly one tenth";
+        EXPECT_EQ(t_, 0.1 * c.h0) << c.what;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_TRUE(std::isfinite(y_[k]) && std::isfinite(yp_[k])) << c.what << " " << k;
+        }
+    }
+}
+
+TEST_F(DriverTest, WhereNoStepSizeCanHelpTheCallEndsWithSixAtTheLastAcceptedStep) {
+    const double nan = std::nan("");
+    const double t0 = 1048576.0;  // 2^20: an interval of 2^-30 takes the Euler path
+    struct Case {
+        const char* what;
+        double startTime;
+        double y0;
+        double y0Derivative;           // of the model the flight was running with
+        std::function<void()> before;  // what comes between the start and the failing call
+        int32_t flag;
+        double target;
+        double stepAfter;  // the saved step size where the case fixes it, else 0
+    };
+    const Case cases[] = {
+        // At once: one attempt, one tenth of the step, and no more shrinking.
+        {"the derivative where the step starts is not finite", 0.0, 1.0, 1.0, [&] { yp_[1] = nan; },
+         SKELVANE_FLAG_CONTINUE, 1.0, 0.1 * 1e-3},
+        // A start on its own target leaves a finite derivative behind; the model then turns
+        // NaN. At t = 0 the smallest step is 0, so only t + h == t ends the shrinking (else
+        // the budget would run out and answer 4).
+        {"a stale finite derivative at t = 0", 0.0, 1.0, 1.0,
+         [&] {
+             ASSERT_EQ(call(SKELVANE_FLAG_START, t_), SKELVANE_FLAG_REACHED);
+             installedModel = constant(nan, nan, nan, nan);
+         },
+         SKELVANE_FLAG_CONTINUE, 1.0, 0.0},
+        {"the Euler step's derivative is not finite", t0, 1.0, 1.0,
+         [&] { installedModel = constant(nan, nan, nan, nan); }, SKELVANE_FLAG_CONTINUE,
+         t0 + std::ldexp(1.0, -30), 0.0},
+        {"the Euler step's state overflows", 1e300, 1.7e308, 1e308, [] {}, SKELVANE_FLAG_CONTINUE,
+         1e300 * (1 + kEps), 0.0},
     };
     for (const Case& c : cases) {
         SetUp();
         t_ = c.startTime;
-        installedModel = [c, nan](double t, const double*, double* yp) {
-            for (int k = 0; k < 4; ++k) {
-                yp[k] = 1.0;
-            }
-            if (t >= c.from + 1e-12 || (c.from == 0.0)) {
-                yp[c.component] = nan;
-            }
-        };
-        const double lastGood = t_;
-        const int32_t r = call(SKELVANE_FLAG_START, t_ + 1.0);
-        EXPECT_EQ(r, 6) << c.what;
-        EXPECT_EQ(saved_.lastOutcome, 6) << c.what;
-        EXPECT_LE(callTimes.size(), 40u) << c.what << ": the call gave up at once";
-        for (int k = 0; k < 4; ++k) {
-            EXPECT_TRUE(std::isfinite(y_[k])) << c.what << ": y is the last accepted step's";
+        y_[0] = c.y0;
+        installedModel = constant(c.y0Derivative, 1, 1, 1);
+        primeRunning(1e-3);
+        c.before();
+        const Snapshot before = snapshot();
+        EXPECT_EQ(call(c.flag, c.target), SKELVANE_FLAG_ACCURACY_UNREACHABLE) << c.what;
+        EXPECT_EQ(saved_.lastOutcome, SKELVANE_FLAG_ACCURACY_UNREACHABLE) << c.what;
+        EXPECT_TRUE(sameBits(t_, before.t)) << c.what;
+        EXPECT_EQ(std::memcmp(y_, before.y.data(), sizeof y_), 0) << c.what << ": y changed";
+        EXPECT_EQ(std::memcmp(yp_, before.yp.data(), sizeof yp_), 0) << c.what << ": yp changed";
+        if (c.stepAfter != 0.0) {
+            EXPECT_EQ(saved_.stepSize, c.stepAfter) << c.what;
         }
-        EXPECT_GE(t_, lastGood) << c.what;
-        if (c.from > 0) {
-            EXPECT_GT(t_, lastGood) << c.what << ": the steps before the NaN are kept";
-        }
-        EXPECT_LT(t_, lastGood + 1.0) << c.what;
     }
+}
+
+TEST_F(DriverTest, AFlightCreepsUpToWhereItsDerivativeTurnsNaNThenAnswersSix) {
+    // Past t = 0.55 the model answers NaN: every attempt that reaches past it is rejected and
+    // retried at a tenth of the step, the flight goes on below it until the step is too small
+    // for its time, and nothing past it is ever accepted.
+    const double boundary = 0.55;
+    installedModel = [boundary](double t, const double*, double* yp) {
+        constant(1, 1, 1, 1)(t, nullptr, yp);
+        if (t > boundary) {
+            yp[3] = std::nan("");
+        }
+    };
+    int32_t flag = SKELVANE_FLAG_START;
+    int32_t answer = 0;
+    for (int call_ = 0; call_ < 20; ++call_) {
+        answer = call(flag, 1.0);
+        if (answer != SKELVANE_FLAG_BUDGET_USED) {
+            break;
+        }
+        flag = SKELVANE_FLAG_BUDGET_USED;
+    }
+    EXPECT_EQ(answer, SKELVANE_FLAG_ACCURACY_UNREACHABLE);
+    EXPECT_LE(t_, boundary);
+    EXPECT_GT(t_, boundary - 1e-9) << "the flight went on up to the boundary";
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_TRUE(std::isfinite(y_[k]) && std::isfinite(yp_[k])) << k;
+    }
+    EXPECT_LT(std::fabs(saved_.stepSize), 26 * kEps * t_) << "too small a step for its time";
 }
 
 TEST_F(DriverTest, ANanDerivativeHandedToAContinuingCallGivesSixAndKeepsTheState) {
