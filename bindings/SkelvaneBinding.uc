@@ -72,9 +72,12 @@ struct SkelvaneVector
  *      while the absolute tolerance is 0.
  *        -> only initSimDouble with a tolerance exponent whose 10^power is not 0 helps
  *           (r4_rkf45: call with flag 5 and abserr > 0).
- *   6  SKELVANE_FLAG_ACCURACY_UNREACHABLE: the step fell below 26 eps |t|, or the error estimate
- *      was not a number (non-finite derivatives: a zero mass, a NaN parameter, an overflow);
- *      t, y and yp are those of the last accepted step.
+ *   6  SKELVANE_FLAG_ACCURACY_UNREACHABLE: no step size can help; t, y and yp are those of the
+ *      last accepted step. At once when the derivative cannot be evaluated where the step starts
+ *      (a zero mass, a NaN or infinite parameter): mend the parameters. Otherwise the accuracy
+ *      cannot be reached at this time: after shrinking, the step fell below 26 eps |t| or no
+ *      longer moves t, or the one Euler step of a tiny interval would leave a value that is not
+ *      finite. (A trial step that overflows is only rejected and shrunk, like any other.)
  *        -> setSolverFlag(1) to restart from the current state (r4_rkf45: call with flag 1); a 6
  *           that persists after the restart needs initSimDouble (and parameters the model can
  *           work with).
