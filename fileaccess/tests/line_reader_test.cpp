@@ -168,6 +168,8 @@ TEST_F(DunmoralLineReaderTest, LinesAreDecodedAsUtf8AndStrayBytesKeepTheirValue)
         {"the smallest three- and four-byte values", "\xE0\xA0\x80\xF0\x90\x80\x80",
          u"\u0800\U00010000"},
         {"an encoded surrogate", "\xED\xA0\x80", u"\u00ED\u00A0\u0080"},
+        {"the last encoded surrogate", "\xED\xBF\xBF", u"\u00ED\u00BF\u00BF"},
+        {"the last value before the surrogates", "\xED\x9F\xBF", u"\uD7FF"},
         {"above U+10FFFF", "\xF4\x90\x80\x80", u"\u00F4\u0090\u0080\u0080"},
         {"bytes never in UTF-8", "\xFF\xFE", u"\u00FF\u00FE"},
     };

@@ -591,6 +591,32 @@ TEST_F(DriverTest, TheIntervalEndIsReachedByLandingOrBySplittingTheRemainder) {
     }
 }
 
+TEST_F(DriverTest, ARejectedLastStepOfAnIntervalDoesNotLandOnTheTarget) {
+    // The carried step 1 covers the interval to 0.9, so the attempt is meant to end it, but
+    // the quartic's error at 0.9 is about 5.9 tolerances: it is rejected and retried shorter.
+    // The shorter step must not land on the target. The fifth-order solution integrates
+    // t^4 exactly, so at the target y0 is the closed form 1 + b T^5 / 5 to rounding.
+    const double relerr = 1e-10;
+    const double b = quarticCoefficientFor(10.0L, relerr);
+    const double target = 0.9;
+    relerr_ = relerr;
+    abserr_ = 0.0;
+    installedModel = quartic(b);
+    primeRunning(1.0);
+    callTimes.clear();
+    int32_t answer = call(SKELVANE_FLAG_CONTINUE, target);
+    for (int calls = 1; calls < 50 && answer == SKELVANE_FLAG_BUDGET_USED; ++calls) {
+        answer = call(SKELVANE_FLAG_CONTINUE, target);
+    }
+    ASSERT_EQ(answer, SKELVANE_FLAG_REACHED);
+    ASSERT_GE(callTimes.size(), 11u);
+    EXPECT_EQ(fourthStageTime(0, 0), target) << "the first attempt was meant to end the interval";
+    EXPECT_LT(fourthStageTime(0, 1), target) << "and was retried shorter";
+    EXPECT_EQ(t_, target);
+    const double exact = 1.0 + b * std::pow(target, 5) / 5.0;
+    EXPECT_NEAR(y_[0], exact, 1e-14 * exact) << "y belongs to the target, not to a shorter step";
+}
+
 TEST_F(DriverTest, ReachingTheTargetSetsTheTimeToItExactly) {
     t_ = 0.7;
     primeRunning(4.0);
@@ -952,6 +978,23 @@ TEST_F(DriverTest, CrowdedCallsNeedNotBeConsecutive) {
         ASSERT_EQ(saved_.crowdedCount, crowded);
     }
     EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, t_ + dt), SKELVANE_FLAG_CROWDED);
+}
+
+TEST_F(DriverTest, AStepOfExactlyTwiceTheIntervalIsCrowded) {
+    // |h| >= 2 |dt| counts, equality included: h 1 against an interval of 0.5 and of 0.5 + 2^-20.
+    const struct {
+        double target;
+        bool crowded;
+    } cases[] = {{0.5, true}, {0.5 + std::ldexp(1.0, -20), false}};
+    for (const auto& c : cases) {
+        SetUp();
+        primeRunning(1.0);
+        saved_.crowdedCount = 99;
+        EXPECT_EQ(call(SKELVANE_FLAG_CONTINUE, c.target),
+                  c.crowded ? SKELVANE_FLAG_CROWDED : SKELVANE_FLAG_REACHED)
+            << c.target;
+        EXPECT_EQ(saved_.crowdedCount, c.crowded ? 0 : 99) << c.target;
+    }
 }
 
 TEST_F(DriverTest, ACrowdedCountThatStandsAtTheLimitAnswersSevenEvenOnARoomyInterval) {
