@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "fehlberg_step.h"
 #include "model_evaluation.h"
@@ -307,7 +308,10 @@ class Rkf45Call {
     Estimate errorNorm(const Real* candidate, const Real* k3, const Real* k4, const Real* k5,
                        const Real* k6, Real scale, Real aw, Real& q) const {
         Real rmax = 0;
-        Real probe = 0;  // NaN exactly when some ratio or candidate entry is not finite
+        // The sum of every ratio and weight: finite unless some ratio is NaN or some weight is
+        // not finite, which a non-finite candidate entry makes it. Only then are the
+        // candidate's entries looked at one by one.
+        Real probe = 0;
         for (int32_t k = 0; k < n_; ++k) {
             const Real w = stored<Real>((double(scalarAbs(y_[k])) + scalarAbs(candidate[k])) + aw);
             if (w <= 0) {
@@ -317,11 +321,15 @@ class Rkf45Call {
                 stored<Real>((-2090.0 * yp_[k] + (21970.0 * k4[k] - 15048.0 * k5[k])) +
                              (22528.0 * k3[k] - 27360.0 * k6[k]));
             const Real ratio = stored<Real>(double(scalarAbs(combination)) / w);
-            probe += ratio + candidate[k] * Real(0);
+            probe += ratio + w;
             rmax = scalarMax(rmax, ratio);
         }
         q = stored<Real>(((double(scalarAbs(h())) * rmax) * scale) / rkf45::kErrorDenominator);
-        return probe != probe || q != q ? Estimate::NotANumber : Estimate::Number;
+        if (!(probe <= std::numeric_limits<Real>::max()) &&
+            (probe != probe || !allEntriesFinite(candidate, n_))) {
+            return Estimate::NotANumber;
+        }
+        return q != q ? Estimate::NotANumber : Estimate::Number;
     }
 
     // 0.9 / q^0.2, with q^0.2 stored in Real before the division.
