@@ -1,97 +1,21 @@
-// One host frame through the integrator's flag protocol, written once for every host program:
-// after 3 or 7 nothing was integrated, so the same interval is asked again; after 4 (budget used)
-// or -2 (single-step mode) part of it was, so the rest of the frame is asked for. A frame makes
-// at most kMaxAdvancesPerFrame calls, so no input can keep a host in it: a frame the bound cut
-// short is left where it stands, and the next frame advances from the time reached (the
-// simulation then runs behind the game's clock by what was left). 5, 6 and 8 end the frame at
-// once; the host acts on them as include/skelvane.h says.
+// The frame routine as host programs use it: the library's own (solver/frame_routine), bound
+// to the loaded library's exports.
 #ifndef HOST_FRAME_PROTOCOL_H
 #define HOST_FRAME_PROTOCOL_H
 
 #include <cstdint>
 #include <string>
 
+#include "frame_routine.h"
 #include "skelvane.h"
 #include "skelvane_exports.h"
 
 namespace hostsupport {
 
-constexpr int kMaxAdvancesPerFrame = 8;
-
-struct FrameOutcome {
-    int32_t flag = 0;                            // the library's last answer
-    int advances = 0;                            // calls made for this frame
-    bool complete = false;                       // the frame's end was reached
-    int32_t answers[kMaxAdvancesPerFrame] = {};  // every answer, in order; flag is the last
-
-    void note(int32_t answer) {
-        answers[advances++] = answer;
-        flag = answer;
-    }
-
-    // 5, 6 or 8 (or a code outside the protocol): the flight cannot go on by advancing again.
-    bool needsHost() const { return !complete && !continuable(flag); }
-    // The bound cut the frame short although the library could have gone on.
-    bool gaveUp() const { return !complete && continuable(flag); }
-
-    static bool continuable(int32_t f) {
-        return f == SKELVANE_FLAG_REACHED || f == SKELVANE_FLAG_STEP_TAKEN ||
-               f == SKELVANE_FLAG_RELERR_RAISED || f == SKELVANE_FLAG_BUDGET_USED ||
-               f == SKELVANE_FLAG_CROWDED;
-    }
-};
-
-// The double-precision protocol, whose target is always the time reached plus the interval.
-// advance(interval) -> flag makes one call; timeReached() -> float reads the time back.
-// frameStart is the time the host read back at the end of the previous frame.
-template <typename Advance, typename TimeReached>
-FrameOutcome advanceFrameWith(float frameStart, float dt, Advance advance,
-                              TimeReached timeReached) {
-    const float frameEnd = frameStart + dt;
-    FrameOutcome out;
-    float interval = dt;
-    while (out.advances < kMaxAdvancesPerFrame) {
-        out.note(advance(interval));
-        if (out.flag == SKELVANE_FLAG_REACHED) {
-            out.complete = true;
-            break;
-        }
-        if (out.flag == SKELVANE_FLAG_BUDGET_USED || out.flag == SKELVANE_FLAG_STEP_TAKEN) {
-            interval = frameEnd - timeReached();
-            if (!(interval > 0.0f)) {
-                out.complete = true;  // as far as the host's float time can tell
-                break;
-            }
-        } else if (out.flag != SKELVANE_FLAG_RELERR_RAISED && out.flag != SKELVANE_FLAG_CROWDED) {
-            break;
-        }
-    }
-    return out;
-}
-
-// The r4_rkf45 protocol, towards an absolute target. call(target, request) -> flag makes one
-// call; request is the flag to pass: a start (1 or -1) the first time, 2 once a call went through.
-template <typename Call>
-FrameOutcome advanceSingleFrameWith(float target, int32_t& request, Call call) {
-    FrameOutcome out;
-    while (out.advances < kMaxAdvancesPerFrame) {
-        out.note(call(target, request));
-        if (out.flag == SKELVANE_FLAG_REACHED) {
-            request = SKELVANE_FLAG_CONTINUE;
-            out.complete = true;
-            break;
-        }
-        if (out.flag == SKELVANE_FLAG_STEP_TAKEN) {
-            request = SKELVANE_FLAG_CONTINUE_STEPWISE;  // stays in single-step mode
-        } else if (out.flag == SKELVANE_FLAG_RELERR_RAISED ||
-                   out.flag == SKELVANE_FLAG_BUDGET_USED || out.flag == SKELVANE_FLAG_CROWDED) {
-            request = SKELVANE_FLAG_CONTINUE;  // resumes, redoing an interrupted start
-        } else {
-            break;
-        }
-    }
-    return out;
-}
+using skelvane::advanceFrameWith;
+using skelvane::advanceSingleFrameWith;
+using skelvane::FrameOutcome;
+using skelvane::kMaxAdvancesPerFrame;
 
 // The loaded library's simulation: advanceSimDouble per call, getSimStateDouble for the time.
 FrameOutcome advanceSimulationFrame(const SkelvaneExports& api, float frameStart, float dt);
