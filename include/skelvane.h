@@ -20,7 +20,8 @@
  * from the heap and answers 8 when they cannot be had.
  *
  * The trace file "op1.txt" is written in the current working directory by selectRHS (fresh file),
- * initSimDouble and dump_u_dudt (appended). A trace file that cannot be opened is skipped.
+ * initSimDouble and dump_u_dudt (appended). A trace file that cannot be opened is skipped. A NaN
+ * is written "nan" whatever its sign, on every build.
  */
 #ifndef SKELVANE_H
 #define SKELVANE_H
