@@ -109,14 +109,15 @@ FrameOutcome advanceSingleFrameWith(float target, int32_t& request, Call call) {
     FrameOutcome out;
     while (out.advances < kMaxAdvancesPerFrame) {
         out.note(call(target, request));
+        if (out.flag == SKELVANE_FLAG_REACHED) {
+            request = continuation;
+            out.complete = true;
+            break;
+        }
         if (!FrameOutcome::continuable(out.flag)) {
             break;
         }
         request = continuation;
-        if (out.flag == SKELVANE_FLAG_REACHED) {
-            out.complete = true;
-            break;
-        }
     }
     return out;
 }
