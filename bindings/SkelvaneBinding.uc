@@ -51,7 +51,8 @@ struct SkelvaneVector
  *   SKELVANE_FLAG_START (1)            start afresh from the current time and state
  *   SKELVANE_FLAG_START_STEPWISE (-1)  start afresh in single-step mode (one step per call)
  *   SKELVANE_FLAG_CONTINUE (2)         continue; after a 3, 4 or 7 it also resumes, so a host
- *                                      need only ever pass 2
+ *                                      need only ever pass 2, except to stay in single-step
+ *                                      mode (see the limits below)
  *   SKELVANE_FLAG_CONTINUE_STEPWISE (-2) continue in single-step mode
  *
  * Outcomes, and what the host does next. advanceSimDouble stores the outcome as the flag of the
@@ -94,13 +95,27 @@ struct SkelvaneVector
  * The host loop, per frame: advance(dt); after 3 or 7 advance(dt) again; after 4 or -2 advance
  * the rest of the frame; at most a small fixed number of advances per frame (the project's own
  * hosts allow 8), then leave the frame, since the next one continues; after 5, 6 or 8 stop and
- * act as above. Such a loop ends whatever the input.
+ * act as above. Such a loop ends whatever the input. A flight started with -1 passes -2 before
+ * every advance that follows a 2, 4 or 7.
  *
  * Tolerance exponents (initSimDouble sets both tolerances to 10^power in double): -323 to 308
  * give non-zero, finite tolerances; below -323 both are 0 (the relative one is raised, a 5 may
  * follow), above 308 they are infinite (8). For r4_rkf45's float tolerances, 10^power is non-zero
  * for power >= -45 and finite for power <= 38. Relative tolerances at 10^-12 (double) or 10^-7
  * (float) and below are raised to the floor, once, with a 3.
+ *
+ * Limits a game can meet:
+ * - Single-step mode lasts until a call answers 2, 4 or 7 (advanceSimDouble stores 4 and 7 as
+ *   2): pass -2 again to stay in it, with setSolverFlag(-2) before the next advance or as
+ *   r4_rkf45's flag.
+ * - Flight time: t should be the flight's own time, starting at 0 for each shot, not the game's
+ *   clock. The single-precision driver takes one Euler step per call once
+ *   |dt| <= 26 * 2^-23 * t (t > 5377 s at 60 fps, 1344 s at 240 fps). The double driver's own
+ *   rule is far away (t > 2.9e12 s at 60 fps), but the time it hands back is a float: beyond
+ *   2^17 s (36 h) its resolution is 1/64 s and frame ends round to it.
+ * - Subnormal results (floats below 1.17549435e-38 in magnitude, such as a velocity decaying
+ *   towards 0) may differ by one float ulp between the DLL and the Linux library: the DLL's C
+ *   runtime pow runs on the x87 unit, which rounds them twice.
  */
 
 /** Chooses the model (1: projectile) and its parameters (all 50 read); starts a fresh trace
@@ -121,7 +136,8 @@ dllimport final function int advanceSimDouble(float DeltaTime);
 /** Reads the time and the first EquationCount state entries back (at most 100 written). */
 dllimport final function getSimStateDouble(out float Time, out SkelvaneVector StateValues);
 
-/** Sets the flag for the next advance: 1 restarts from the current state, -1 in single steps. */
+/** Sets the flag for the next advance: 1 restarts from the current state, -1 in single steps,
+ *  and -2 stays in single steps (see the limits above). */
 dllimport final function setSolverFlag(int Flag);
 
 /** Replaces all 50 parameters; the next evaluation uses them. */
@@ -141,9 +157,10 @@ dllimport final function float calcEpsilon();
 /**
  * r4_rkf45 for scripts: integrates Y (with its derivative YP) from Time to TargetTime with the
  * single-precision model (selectRHS(1, ...) first; its drag parameter is the lumped
- * c = 0.5 rho Cd pi r^2). Flag 1 starts, 2 continues; returns the flag, as in the flag table
- * above. An N larger than the arrays answers 8 without calling the library, which would read
- * and write N entries of Y and YP.
+ * c = 0.5 rho Cd pi r^2). Flag 1 starts, 2 continues (-1 and -2 in single steps); returns the
+ * flag, as in the flag table above. Time is the flight's own time, from 0 for each shot (see the
+ * limits above). An N larger than the arrays answers 8 without calling the library, which would
+ * read and write N entries of Y and YP.
  */
 final function int IntegrateSingle(int N, out SkelvaneVector Y, out SkelvaneVector YP, out float Time,
     float TargetTime, out float RelErr, float AbsErr, int Flag)

@@ -71,6 +71,10 @@ event PostBeginPlay()
         `warn(self $ " stays put: Skelvane.dll is not bound; put the 32-bit Skelvane.dll into Binaries/Win32/UserCode");
         return;
     }
+    // Every flight runs on its own time from 0, never the game's clock: late in a session the
+    // single-precision driver would take one Euler step per call (the limits in
+    // SkelvaneBinding.uc).
+    SimTime = 0.0;
     RelErr = 0.000001;
     Request = 1;
     bOwnsSimulation = true;

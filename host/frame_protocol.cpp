@@ -28,14 +28,16 @@ const char* flagName(int32_t flag) {
 
 }  // namespace
 
-FrameOutcome advanceSimulationFrame(const SkelvaneExports& api, float frameStart, float dt) {
+FrameOutcome advanceSimulationFrame(const SkelvaneExports& api, float frameStart, float dt,
+                                    StepMode mode) {
     return advanceFrameWith(
-        frameStart, dt, [&api](float interval) { return api.advanceSimDouble(interval); },
+        frameStart, dt, mode, [&api](float interval) { return api.advanceSimDouble(interval); },
         [&api] {
             float now = 0.0f;
             api.getSimStateDouble(&now, nullptr);
             return now;
-        });
+        },
+        [&api](int32_t flag) { api.setSolverFlag(flag); });
 }
 
 FrameOutcome advanceSingleFrame(const SkelvaneExports& api, SingleFlight& flight, float target) {

@@ -16,9 +16,12 @@ using skelvane::advanceFrameWith;
 using skelvane::advanceSingleFrameWith;
 using skelvane::FrameOutcome;
 using skelvane::kMaxAdvancesPerFrame;
+using skelvane::StepMode;
 
-// The loaded library's simulation: advanceSimDouble per call, getSimStateDouble for the time.
-FrameOutcome advanceSimulationFrame(const SkelvaneExports& api, float frameStart, float dt);
+// The loaded library's simulation: advanceSimDouble per call, getSimStateDouble for the time,
+// setSolverFlag to keep a stepwise flight stepwise.
+FrameOutcome advanceSimulationFrame(const SkelvaneExports& api, float frameStart, float dt,
+                                    StepMode mode = StepMode::interval);
 
 // What a host owns for one r4_rkf45 integration of the projectile model.
 struct SingleFlight {

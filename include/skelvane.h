@@ -20,7 +20,8 @@
  * from the heap and answers 8 when they cannot be had.
  *
  * The trace file "op1.txt" is written in the current working directory by selectRHS (fresh file),
- * initSimDouble and dump_u_dudt (appended). A trace file that cannot be opened is skipped.
+ * initSimDouble and dump_u_dudt (appended). A trace file that cannot be opened is skipped. A NaN
+ * is written "nan" whatever its sign, on every build.
  */
 #ifndef SKELVANE_H
 #define SKELVANE_H
@@ -49,7 +50,8 @@
  *   SKELVANE_FLAG_START (1)            start afresh from the current time and state
  *   SKELVANE_FLAG_START_STEPWISE (-1)  start afresh in single-step mode (one step per call)
  *   SKELVANE_FLAG_CONTINUE (2)         continue; after a 3, 4 or 7 it also resumes, so a host
- *                                      need only ever pass 2
+ *                                      need only ever pass 2, except to stay in single-step
+ *                                      mode (see the limits below)
  *   SKELVANE_FLAG_CONTINUE_STEPWISE (-2) continue in single-step mode
  *
  * Outcomes, and what the host does next. advanceSimDouble stores the outcome as the flag of the
@@ -92,13 +94,27 @@
  * The host loop, per frame: advance(dt); after 3 or 7 advance(dt) again; after 4 or -2 advance
  * the rest of the frame; at most a small fixed number of advances per frame (the project's own
  * hosts allow 8), then leave the frame, since the next one continues; after 5, 6 or 8 stop and
- * act as above. Such a loop ends whatever the input.
+ * act as above. Such a loop ends whatever the input. A flight started with -1 passes -2 before
+ * every advance that follows a 2, 4 or 7.
  *
  * Tolerance exponents (initSimDouble sets both tolerances to 10^power in double): -323 to 308
  * give non-zero, finite tolerances; below -323 both are 0 (the relative one is raised, a 5 may
  * follow), above 308 they are infinite (8). For r4_rkf45's float tolerances, 10^power is non-zero
  * for power >= -45 and finite for power <= 38. Relative tolerances at 10^-12 (double) or 10^-7
  * (float) and below are raised to the floor, once, with a 3.
+ *
+ * Limits a game can meet:
+ * - Single-step mode lasts until a call answers 2, 4 or 7 (advanceSimDouble stores 4 and 7 as
+ *   2): pass -2 again to stay in it, with setSolverFlag(-2) before the next advance or as
+ *   r4_rkf45's flag.
+ * - Flight time: t should be the flight's own time, starting at 0 for each shot, not the game's
+ *   clock. The single-precision driver takes one Euler step per call once
+ *   |dt| <= 26 * 2^-23 * t (t > 5377 s at 60 fps, 1344 s at 240 fps). The double driver's own
+ *   rule is far away (t > 2.9e12 s at 60 fps), but the time it hands back is a float: beyond
+ *   2^17 s (36 h) its resolution is 1/64 s and frame ends round to it.
+ * - Subnormal results (floats below 1.17549435e-38 in magnitude, such as a velocity decaying
+ *   towards 0) may differ by one float ulp between the DLL and the Linux library: the DLL's C
+ *   runtime pow runs on the x87 unit, which rounds them twice.
  */
 #define SKELVANE_FLAG_START 1
 #define SKELVANE_FLAG_START_STEPWISE (-1)
@@ -177,7 +193,8 @@ SKELVANE_API void SKELVANE_CALL getSimStateDouble(float* time, float* state);
 
 /*
  * Sets the flag handed to the integrator on the next advance, whatever its value.
- * 1 restarts from the current time and state; -1 restarts in single-step mode.
+ * 1 restarts from the current time and state; -1 restarts in single-step mode, and -2 stays in it
+ * (see the limits above).
  */
 SKELVANE_API void SKELVANE_CALL setSolverFlag(int32_t flag);
 
@@ -195,23 +212,25 @@ SKELVANE_API void SKELVANE_CALL dump_u_dudt(void);
 /*
  * The RKF45 driver in single precision, on arrays the host owns. Every stored value is a float;
  * the arithmetic inside one expression is done in double and rounded once, so the results are
- * the same to the bit on every build. The model is the single-precision projectile model chosen
- * by selectRHS(1, ...), with the lumped drag coefficient params[2] (c = 0.5 rho Cd pi r^2).
+ * the same to the bit on every build, subnormal results aside (see the limits above). The model
+ * is the single-precision projectile model chosen by selectRHS(1, ...), with the lumped drag
+ * coefficient params[2] (c = 0.5 rho Cd pi r^2).
  *
  * n: number of equations, at least 4 (the model writes four entries); y and yp hold n floats
  *   each, and n entries of each are read and written however large n is: the library does not
  *   bound n, the host must.
  * y: state, replaced by the solution at the time reached. Entries past the fourth stay constant.
  * yp: derivative at (t, y); computed on a start, relied upon by every other call.
- * t: current time, set to the time reached. tout: target time.
+ * t: current time, set to the time reached: the flight's own time, from 0 for each shot (see the
+ *   limits above). tout: target time.
  * relerr: relative tolerance; raised to 2.3841957e-07 (result 3) when below it.
  * abserr: absolute tolerance.
  * flag: 1 start, -1 start in single-step mode, 2 / -2 continue; 3, 4 and 5 also resume after
  *   that result (4 resets the evaluation budget; 5 needs abserr > 0).
  * Returns the SKELVANE_FLAG_* codes above. 8 (invalid input: NULL pointers, n < 4, no model
  * selected, a non-finite t, tout, relerr, abserr or y entry, t = tout on a continuation, or a
- * flag the protocol does not allow) changes nothing. After a 3, 4 or 7, call again with 2 (not
- * with the code returned: passing 7 answers 8).
+ * flag the protocol does not allow) changes nothing. After a 3, 4 or 7, call again with 2, or -2
+ * in single-step mode (not with the code returned: passing 7 answers 8).
  * The driver keeps one saved state between calls, apart from the double-precision simulation's:
  * a host running two single-precision integrations side by side restarts (flag 1) on each switch.
  */

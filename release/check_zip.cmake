@@ -1,7 +1,8 @@
 # Checks a release zip as a game developer would use it:
 #   cmake -DZIP=path/SkelvaneDunmoral-win32.zip -DVERSION=1.2.3 -P check_zip.cmake
 # Every file the README or the install notes link to is inside, so is everything a game and a
-# C host need, and both DLLs carry the version resource of VERSION.
+# C host need, both DLLs carry the version resource of VERSION, and both load on Windows XP SP2
+# as far as their import tables and PE headers show.
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(name "${ZIP}" NAME_WE)
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tf "${ZIP}"
@@ -75,10 +76,26 @@ foreach(dll Skelvane Dunmoral)
         endif()
     endforeach()
 endforeach()
+
+# The DLLs as a player gets them import only what Windows XP SP2 has, and their PE header asks
+# for no later Windows: the win32 leg's check (tests/check_imports.cmake) on the zip's copies.
+find_program(OBJDUMP i686-w64-mingw32-objdump REQUIRED)
+foreach(dll Skelvane Dunmoral)
+    execute_process(COMMAND "${CMAKE_COMMAND}"
+            "-DLIBRARY=${unpacked}/${name}/Binaries/Win32/UserCode/${dll}.dll"
+            "-DOBJDUMP=${OBJDUMP}"
+            "-DREVIEWED=${CMAKE_CURRENT_LIST_DIR}/../tests/xp_imports.txt"
+            -P "${CMAKE_CURRENT_LIST_DIR}/../tests/check_imports.cmake"
+        RESULT_VARIABLE imports_checked OUTPUT_VARIABLE report ERROR_VARIABLE report)
+    if(NOT imports_checked EQUAL 0)
+        list(APPEND failures "${report}")
+    endif()
+endforeach()
 file(REMOVE_RECURSE "${unpacked}")
 
 if(failures)
     list(JOIN failures "\n  " report)
     message(FATAL_ERROR "${ZIP}:\n  ${report}")
 endif()
-message(STATUS "${ZIP}: every linked file is inside; both DLLs carry version ${VERSION}")
+message(STATUS "${ZIP}: every linked file is inside; both DLLs carry version ${VERSION} and "
+    "import only what Windows XP SP2 has")

@@ -1,6 +1,6 @@
-# The release zip for game developers, from a 32-bit Windows build tree:
-#   cmake -DSOURCE_DIR=repo -DBUILD_DIR=repo/build/win32 -DOUTPUT_DIR=dist -DVERSION=1.2.3 \
-#       -P make_zip.cmake
+# The release zip for game developers, from the game DLLs' own build tree (cmake/XpDlls.cmake):
+#   cmake -DSOURCE_DIR=repo -DBUILD_DIR=repo/build/win32/xp-dlls -DOUTPUT_DIR=dist \
+#       -DVERSION=1.2.3 -P make_zip.cmake
 # Stages OUTPUT_DIR/SkelvaneDunmoral-win32/ and zips it as OUTPUT_DIR/SkelvaneDunmoral-win32.zip
 # with CMake's own archiver (no zip program needed). The install notes (INSTALL.md) are the
 # README's section "Installing into a game", so the two never differ.

@@ -20,7 +20,7 @@ struct Simulation {
     Rkf45SavedStateDouble r8Saved;  // advanceSimDouble's driver
     Rkf45SavedStateFloat r4Saved;   // r4_rkf45's driver on the host's arrays
     char traceFile[kTraceNameCapacity] = {};
-    bool flownStepwise = false;  // the frame routine keeps a stepwise flight stepwise
+    bool flownStepwise = false;  // started with -1: simFlyFrame keeps the flight stepwise
 };
 
 }  // namespace skelvane

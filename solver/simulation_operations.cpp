@@ -51,6 +51,7 @@ int32_t initialise(Simulation& sim, int32_t equationCount, int32_t power,
     writeInitialisationBlock(sim);
     s.t = 0.0;
     s.flag = SKELVANE_FLAG_START;
+    sim.flownStepwise = false;
     if (s.rhsDouble != nullptr) {
         evaluateSystem(selectedSystem<double>(s), s.t, s.y, s.yp, clampedEquationCount(s.neqn));
     }
@@ -68,6 +69,10 @@ void setInitialConditions(Simulation& sim, int32_t count, const float* values) {
 
 void setFlag(Simulation& sim, int32_t flag) {
     sim.state.flag = flag;
+    // A start chooses the mode simFlyFrame keeps the flight in.
+    if (flag == SKELVANE_FLAG_START || flag == SKELVANE_FLAG_START_STEPWISE) {
+        sim.flownStepwise = flag == SKELVANE_FLAG_START_STEPWISE;
+    }
 }
 
 void updateParameters(Simulation& sim, const float* parameters) {

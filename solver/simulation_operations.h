@@ -62,12 +62,14 @@ inline void readBack(const Simulation& sim, float* time, float* state) {
 
 // simFlyFrame: one game frame of dt through the frame routine, as a host flies it with
 // advanceSimDouble and getSimStateDouble, then the time and state read back; the frame's last
-// answer.
+// answer. A flight the host started with -1 stays stepwise, as the routine keeps it.
 inline int32_t flyFrame(Simulation& sim, float dt, float* time, float* state) {
     const FrameOutcome out = advanceFrameWith(
         static_cast<float>(sim.state.t), dt,
+        sim.flownStepwise ? StepMode::stepwise : StepMode::interval,
         [&sim](float interval) { return advance(sim, interval); },
-        [&sim] { return static_cast<float>(sim.state.t); });
+        [&sim] { return static_cast<float>(sim.state.t); },
+        [&sim](int32_t flag) { sim.state.flag = flag; });
     readBack(sim, time, state);
     return out.flag;
 }

@@ -1,5 +1,6 @@
 #include "trace_file.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "sim_state.h"
@@ -25,13 +26,19 @@ void withTraceFile(const Simulation& sim, const char* mode, Writer write) {
     std::fclose(file);
 }
 
+// A NaN's sign carries nothing, and the C runtimes print it differently (glibc "-nan", MinGW
+// "nan"): every NaN goes to the file as "nan", on every build.
+double traced(double value) {
+    return std::isnan(value) ? std::fabs(value) : value;
+}
+
 }  // namespace
 
 void writeParameterBlock(const Simulation& sim) {
     const SimState& simState = sim.state;
     withTraceFile(sim, "w", [&](std::FILE* file) {
         for (int j = 0; j < kTracedParams; ++j) {
-            std::fprintf(file, "param[%d] = %10e\n", j, double(simState.params[j]));
+            std::fprintf(file, "param[%d] = %10e\n", j, traced(simState.params[j]));
         }
     });
 }
@@ -41,12 +48,12 @@ void writeInitialisationBlock(const Simulation& sim) {
     withTraceFile(sim, "a", [&](std::FILE* file) {
         std::fprintf(file, "\n\n");
         std::fprintf(file, "initSimDouble()\n\n");
-        std::fprintf(file, "CCCCCC abserr = %20le\n\n", simState.abserr);
+        std::fprintf(file, "CCCCCC abserr = %20le\n\n", traced(simState.abserr));
         std::fprintf(file, "CCCCCC mass = %20le\n stiffness = %20le\n damping = %20le\n\n",
-                     double(simState.params[0]), double(simState.params[1]),
-                     double(simState.params[2]));
+                     traced(simState.params[0]), traced(simState.params[1]),
+                     traced(simState.params[2]));
         for (int i = 0; i < kTracedStateEntries; ++i) {
-            std::fprintf(file, "CCCCCC y[%d] = %20le\n", i, simState.y[i]);
+            std::fprintf(file, "CCCCCC y[%d] = %20le\n", i, traced(simState.y[i]));
         }
     });
 }
@@ -58,11 +65,11 @@ void writeDumpBlock(const Simulation& sim) {
         for (int g = 0; g < groups; ++g) {
             for (int i = 4 * g; i < 4 * g + 4; ++i) {
                 std::fprintf(file, i < 4 * g + 3 ? "u[%d] = %10e\n" : "u[%d] = %10e\n\n", i,
-                             simState.y[i]);
+                             traced(simState.y[i]));
             }
             for (int i = 4 * g; i < 4 * g + 4; ++i) {
                 std::fprintf(file, i < 4 * g + 3 ? "dudt[%d] = %10e\n" : "dudt[%d] = %10e\n\n", i,
-                             simState.yp[i]);
+                             traced(simState.yp[i]));
             }
         }
     });

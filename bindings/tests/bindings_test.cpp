@@ -282,4 +282,29 @@ TEST(FlagAdviceTest, TheHeadersFlagTableIsRepeatedWordForWord) {
         std::string::npos);
 }
 
+// The limits that end the flag table, one item each ("- " starts one, an indented line goes on
+// with it), as the text of one line.
+std::vector<std::string> limits(const std::vector<std::string>& table) {
+    std::vector<std::string> items;
+    const auto heading = std::find(table.begin(), table.end(), "Limits a game can meet:");
+    for (auto line = heading; line != table.end(); ++line) {
+        if (line->rfind("- ", 0) == 0) {
+            items.push_back(line->substr(2));
+        } else if (!items.empty() && line->rfind("  ", 0) == 0) {
+            items.back() += " " + line->substr(2);
+        }
+    }
+    return items;
+}
+
+TEST(FlagAdviceTest, TheLimitsAreRepeatedWordForWordInTheBadInputTable) {
+    const std::vector<std::string> items = limits(flagTable(readSource("include/skelvane.h")));
+    ASSERT_GE(items.size(), 3u) << "no limits after the flag table";
+    const std::string doc = readSource("docs/bad-inputs.md");
+    for (const std::string& item : items) {
+        EXPECT_NE(doc.find("\n- " + item + "\n"), std::string::npos)
+            << "docs/bad-inputs.md lacks, word for word:\n- " << item;
+    }
+}
+
 }  // namespace

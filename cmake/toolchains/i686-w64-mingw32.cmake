@@ -1,5 +1,10 @@
-# The deliverable: 32-bit Windows DLLs for the game host, from Debian's i686-w64-mingw32
-# toolchain (package g++-mingw-w64-i686-posix).
+# 32-bit Windows, from Debian's i686-w64-mingw32 toolchain. The win32 preset builds its tests and
+# tools with the posix-threads compiler (package g++-mingw-w64-i686-posix: GoogleTest and the
+# tests need std::thread and std::mutex); the game DLLs themselves come from a tree of their own
+# built with i686-w64-mingw32-xp.cmake, which sets MINGW_THREADS to win32 and includes this file.
+if(NOT MINGW_THREADS)
+    set(MINGW_THREADS posix)
+endif()
 set(MINGW_TRIPLE i686-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 include("${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake")

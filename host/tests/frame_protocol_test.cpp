@@ -105,8 +105,10 @@ TEST(FrameRoutineTest, TheSinglePrecisionRoutineAsksForWhatEachAnswerNeeds) {
         {"a start answered 2 continues next frame with 2", 1, {2}, {1}, 2},
         {"a continuation answered 2", 2, {2}, {2}, 2},
         {"after 3, 4 and 7 the same target again with 2", 1, {3, 4, 7, 2}, {1, 2, 2, 2}, 2},
-        // Within a frame a stepwise flight stays stepwise: -2 after every -2.
-        {"a stepwise start", -1, {-2, -2, 2}, {-1, -2, -2}, 2},
+        // A stepwise flight stays stepwise: -2 after every -2, and the next frame starts with -2.
+        {"a stepwise start", -1, {-2, -2, 2}, {-1, -2, -2}, -2},
+        {"a stepwise flight after 3, 4 and 7", -2, {3, 4, 7, -2, 2}, {-2, -2, -2, -2, -2}, -2},
+        {"a stepwise start interrupted by a 3 is redone stepwise", -1, {3, 2}, {-1, -2}, -2},
     };
     for (const Case& c : cases) {
         ScriptedSingleDriver driver{c.answers, {}};
@@ -116,6 +118,71 @@ TEST(FrameRoutineTest, TheSinglePrecisionRoutineAsksForWhatEachAnswerNeeds) {
         EXPECT_TRUE(out.complete) << c.what;
         EXPECT_EQ(request, c.requestAfter) << c.what;
     }
+}
+
+// A double-precision simulation that stores each answer as advanceSimDouble does (4 and 7 as 2,
+// 8 not at all) and records the flag each advance handed the integrator: frames of a flight in
+// the mode it was started in.
+struct StoringSimulation {
+    std::vector<int32_t> answers;  // in call order, across frames
+    int32_t storedFlag;            // the host's start: initSimDouble's 1 or setSolverFlag(-1)
+    std::vector<int32_t> passed;
+
+    int32_t advance() {
+        const int32_t answer = answers.at(passed.size());
+        passed.push_back(storedFlag);
+        if (answer != SKELVANE_FLAG_INVALID) {
+            storedFlag = answer == SKELVANE_FLAG_BUDGET_USED || answer == SKELVANE_FLAG_CROWDED
+                             ? SKELVANE_FLAG_CONTINUE
+                             : answer;
+        }
+        return answer;
+    }
+
+    // One frame; the time never moves, so every -2 or 4 leaves the rest of the frame to do.
+    FrameOutcome frame(hostsupport::StepMode mode) {
+        return hostsupport::advanceFrameWith(
+            0.0f, 0.25f, mode, [this](float) { return advance(); }, [] { return 0.0f; },
+            [this](int32_t flag) { storedFlag = flag; });
+    }
+};
+
+// A stepwise flight in frames: steps, the step that lands on the frame's end (2), a budget used
+// (4), a crowded call (7), a tolerance raised (3).
+const std::vector<int32_t> kStepwiseFrames[] = {
+    {-2, -2, 2}, {-2, 4, 2}, {7, -2, 2}, {3, -2, 2}, {2}, {-2, 2},
+};
+
+TEST(FrameRoutineTest, AFlightStartedStepwiseHandsMinusTwoToEveryAdvanceAfterItsStart) {
+    StoringSimulation sim{{}, SKELVANE_FLAG_START_STEPWISE, {}};
+    for (const std::vector<int32_t>& frame : kStepwiseFrames) {
+        sim.answers.insert(sim.answers.end(), frame.begin(), frame.end());
+    }
+    for (std::size_t frame = 0; frame < std::size(kStepwiseFrames); ++frame) {
+        EXPECT_TRUE(sim.frame(hostsupport::StepMode::stepwise).complete) << "frame " << frame;
+    }
+    // After the 3 the stored 3 goes as it is: it resumes as the refused call asked, with -2.
+    const std::vector<int32_t> expected = {-1, -2, -2, -2, -2, -2, -2, -2,
+                                           -2, -2, 3,  -2, -2, -2, -2};
+    EXPECT_EQ(sim.passed, expected);
+}
+
+TEST(FrameRoutineTest, AnIntervalFlightIsLeftToTheStoredFlag) {
+    StoringSimulation sim{{2, 4, 2, 7, 2, 3, 2, 2}, SKELVANE_FLAG_START, {}};
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_TRUE(sim.frame(hostsupport::StepMode::interval).complete) << "frame " << frame;
+    }
+    const std::vector<int32_t> expected = {1, 2, 2, 2, 2, 2, 3, 2};
+    EXPECT_EQ(sim.passed, expected);
+}
+
+TEST(FrameRoutineTest, ARestartTheHostAsksForBetweenStepwiseFramesIsKept) {
+    StoringSimulation sim{{-2, 2, 2}, SKELVANE_FLAG_START_STEPWISE, {}};
+    sim.frame(hostsupport::StepMode::stepwise);
+    sim.storedFlag = SKELVANE_FLAG_START;  // the host's setSolverFlag(1) between frames
+    sim.frame(hostsupport::StepMode::stepwise);
+    const std::vector<int32_t> expected = {-1, -2, 1};
+    EXPECT_EQ(sim.passed, expected);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The deliverable: the 32-bit Windows DLLs, cross-built with MinGW-w64. Their export and import
-# tables are checked first; then the whole suite (with the stack-alignment host) and the
+# tables are checked first (every imported function on the reviewed list of what Windows XP SP2
+# has, tests/xp_imports.txt); then the whole suite (with the stack-alignment and x87 host) and the
 # agreement check run under 32-bit Wine: natively where this machine runs 32-bit programs, else
 # in the project's small QEMU guest whose kernel does (scripts/win32/guest-*.sh; built once per
 # machine). SKELVANE_WIN32_GUEST=1 takes the guest even where 32-bit programs run natively.
@@ -51,7 +52,7 @@ register=ON
 [ $where = guest ] && register=OFF
 cmake --preset win32 -DCROSS_RUN_TESTS=$register >/dev/null || exit 1
 cmake --build --preset win32 -j "${JOBS:-2}" || exit 1
-ctest --preset win32 -R '\.(exports_exactly_the_list|imports_only_system_dlls)$' || exit 1
+ctest --preset win32 -R '\.(exports_exactly_the_list|imports_only_system_dlls|imports_only_what_xp_has)$' || exit 1
 cmake --preset release >/dev/null && cmake --build --preset release -j "${JOBS:-2}" >/dev/null || exit 1
 stamp "built; export and import tables checked"
 
@@ -83,6 +84,8 @@ stamp "the run under Wine ended with exit $status"
 tests=$(grep -o 'tests failed out of [0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$')
 agreement=$(grep -m1 '^agreement:' "$log" | tr -d '\r')
 alignment=$(grep -h -m1 '^stack alignment:' build/win32/Testing/Temporary/LastTest.log | tr -d '\r')
+x87=$(grep -h -m1 '^x87 exceptions:' build/win32/Testing/Temporary/LastTest.log | tr -d '\r')
 echo "${agreement:-agreement: no summary line}"
 echo "${alignment:-stack alignment: no summary line}"
+echo "${x87:-x87 exceptions: no summary line}"
 echo "win32 leg passed $place in $(( $(date +%s) - t0 ))s: ${tests:-?} tests under 32-bit Wine, the stack alignment host among them: ${alignment#stack alignment: }"

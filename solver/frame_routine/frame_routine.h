@@ -43,17 +43,36 @@ struct FrameOutcome {
     }
 };
 
+// How the host started its flight, which the frame routines keep to from then on: interval mode
+// (flag 1; a call normally ends at the frame's end) or single-step mode (flag -1; one step per
+// call, so a frame takes as many calls as steps, up to the bound).
+enum class StepMode { interval, stepwise };
+
 // The double-precision protocol, whose target is always the time reached plus the interval.
-// advance(interval) -> flag makes one call; timeReached() -> float reads the time back.
-// frameStart is the time the host read back at the end of the previous frame.
-template <typename Advance, typename TimeReached>
-FrameOutcome advanceFrameWith(float frameStart, float dt, Advance advance,
-                              TimeReached timeReached) {
+// advance(interval) -> flag makes one call; timeReached() -> float reads the time back;
+// setFlag(flag) sets the flag of the next advance. frameStart is the time the host read back at
+// the end of the previous frame.
+//
+// A stepwise flight stays stepwise. The library stores the 2 that ends single-step mode's last
+// step in a frame (and stores 4 and 7 as 2), and a 2 handed back to the integrator continues in
+// interval mode: every later frame would take the whole interval in one call. So in
+// StepMode::stepwise the routine passes -2 again, with setFlag, right after every 2, 4 and 7
+// answer, before the next advance within this frame or the first one of the next; the host's own
+// setSolverFlag between frames still comes after it and wins. (A -2 is stored as it is, and a 3
+// resumes as the refused call asked.)
+template <typename Advance, typename TimeReached, typename SetFlag>
+FrameOutcome advanceFrameWith(float frameStart, float dt, StepMode mode, Advance advance,
+                              TimeReached timeReached, SetFlag setFlag) {
     const float frameEnd = frameStart + dt;
     FrameOutcome out;
     float interval = dt;
     while (out.advances < kMaxAdvancesPerFrame) {
         out.note(advance(interval));
+        if (mode == StepMode::stepwise &&
+            (out.flag == SKELVANE_FLAG_REACHED || out.flag == SKELVANE_FLAG_BUDGET_USED ||
+             out.flag == SKELVANE_FLAG_CROWDED)) {
+            setFlag(SKELVANE_FLAG_CONTINUE_STEPWISE);
+        }
         if (out.flag == SKELVANE_FLAG_REACHED) {
             out.complete = true;
             break;
@@ -71,26 +90,36 @@ FrameOutcome advanceFrameWith(float frameStart, float dt, Advance advance,
     return out;
 }
 
+// An interval-mode flight, which never needs to set the flag.
+template <typename Advance, typename TimeReached>
+FrameOutcome advanceFrameWith(float frameStart, float dt, Advance advance,
+                              TimeReached timeReached) {
+    return advanceFrameWith(frameStart, dt, StepMode::interval, advance, timeReached,
+                            [](int32_t) {});
+}
+
 // The r4_rkf45 protocol, towards an absolute target. call(target, request) -> flag makes one
-// call; request is the flag to pass: a start (1 or -1) the first time, 2 once a call went through.
+// call; request is the flag to pass, which the routine keeps: the start (1 or -1) the first
+// time, then, after every answer that continues the flight (2, -2, 3, 4, 7), 2 for a flight
+// started with 1 and -2 for one started with -1. The sign of request is the flight's mode: a
+// stepwise flight stays stepwise within the frame and at the next one, since a 2 would continue
+// in interval mode. (After a 3 that interrupted a start, 2 or -2 redoes the start.)
 template <typename Call>
 FrameOutcome advanceSingleFrameWith(float target, int32_t& request, Call call) {
+    const int32_t continuation =
+        request < 0 ? SKELVANE_FLAG_CONTINUE_STEPWISE : SKELVANE_FLAG_CONTINUE;
     FrameOutcome out;
     while (out.advances < kMaxAdvancesPerFrame) {
         out.note(call(target, request));
         if (out.flag == SKELVANE_FLAG_REACHED) {
-            request = SKELVANE_FLAG_CONTINUE;
+            request = continuation;
             out.complete = true;
             break;
         }
-        if (out.flag == SKELVANE_FLAG_STEP_TAKEN) {
-            request = SKELVANE_FLAG_CONTINUE_STEPWISE;  // stays in single-step mode
-        } else if (out.flag == SKELVANE_FLAG_RELERR_RAISED ||
-                   out.flag == SKELVANE_FLAG_BUDGET_USED || out.flag == SKELVANE_FLAG_CROWDED) {
-            request = SKELVANE_FLAG_CONTINUE;  // resumes, redoing an interrupted start
-        } else {
+        if (!FrameOutcome::continuable(out.flag)) {
             break;
         }
+        request = continuation;
     }
     return out;
 }

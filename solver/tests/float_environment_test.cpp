@@ -2,6 +2,9 @@
 // mode back from every call.
 #include <cfenv>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -156,3 +159,149 @@ TEST_F(FloatEnvironmentTest, SubnormalValuesSurviveARoundTripUnderFlushModes) {
         EXPECT_TRUE(guard.stillInForce()) << mode.name;
     }
 }
+
+#if defined(__GLIBC__) && (defined(__x86_64__) || defined(__i386__))
+
+#include <csetjmp>
+#include <csignal>
+
+namespace {
+
+// The exception flags a host can see: x87 status bits 0-7 (the six flags, stack fault, error
+// summary) and MXCSR bits 0-5.
+struct ExceptionFlags {
+    uint16_t x87;
+    uint32_t sse;
+    bool operator==(const ExceptionFlags& other) const {
+        return x87 == other.x87 && sse == other.sse;
+    }
+};
+
+ExceptionFlags currentFlags() {
+    ExceptionFlags flags{};
+    __asm__ volatile("fnstsw %0" : "=m"(flags.x87) : : "memory");
+    __asm__ volatile("stmxcsr %0" : "=m"(flags.sse) : : "memory");
+    flags.x87 &= 0xFF;
+    flags.sse &= 0x3F;
+    return flags;
+}
+
+// Sets exactly these flags in both units (every exception masked meanwhile, so none traps).
+void setFlags(uint16_t flags) {
+    uint16_t environment[14];
+    __asm__ volatile("fnstenv %0" : "=m"(environment) : : "memory");
+    environment[2] = static_cast<uint16_t>((environment[2] & ~0xFF) | flags);
+    __asm__ volatile("fldenv %0" : : "m"(environment) : "memory");
+    uint32_t csr = (_mm_getcsr() & ~0x3Fu) | flags;
+    _mm_setcsr(csr);
+}
+
+// glibc's exceptions, whose FE_* values are the flags' bit positions in both units.
+struct Exception {
+    const char* name;
+    int bit;
+};
+const Exception kExceptions[] = {{"invalid", FE_INVALID},
+                                 {"divide-by-zero", FE_DIVBYZERO},
+                                 {"overflow", FE_OVERFLOW},
+                                 {"underflow", FE_UNDERFLOW},
+                                 {"inexact", FE_INEXACT}};
+
+sigjmp_buf trapLanding;
+volatile double quotient = 0.0;  // where the control's division goes
+void landTrap(int) {
+    siglongjmp(trapLanding, 1);
+}
+
+// The control: an exception the host unmasked traps in its own arithmetic. Valgrind, for one,
+// does not emulate floating-point traps; there the exception checks prove nothing.
+bool unmaskedDivisionByZeroTraps() {
+    struct sigaction landing {};
+    struct sigaction previous {};
+    landing.sa_handler = landTrap;
+    sigemptyset(&landing.sa_mask);
+    sigaction(SIGFPE, &landing, &previous);
+    volatile double zero = 0.0;
+    volatile bool trapped = true;  // volatile: it must not be set before the division runs
+    if (sigsetjmp(trapLanding, 1) == 0) {
+        feenableexcept(FE_DIVBYZERO);
+        quotient = 1.0 / zero;
+        trapped = false;
+    }
+    fedisableexcept(FE_ALL_EXCEPT);
+    feclearexcept(FE_ALL_EXCEPT);
+    sigaction(SIGFPE, &previous, nullptr);
+    return trapped;
+}
+
+}  // namespace
+
+TEST_F(FloatEnvironmentTest, NoExceptionFlagTheLibraryRaisesReachesAHostThatUnmaskedIt) {
+    // Every export, with the arguments that raise what the library's work can: a tolerance
+    // 10^309 overflows, 10^-324 underflows to 0 and 10^-310 is subnormal; the trace file gets
+    // subnormal, infinite and NaN numbers; frames whose step sizes come from pow.
+    const float tiny = 1e-40f;
+    std::vector<float> odd = ShotParams().asArray();
+    odd[5] = tiny;
+    odd[6] = std::numeric_limits<float>::infinity();
+    odd[7] = -std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> launch = initialState(0, 21.2f, 0, 21.2f);
+    std::vector<float> lumped = ShotParams().asArray();
+    lumped[2] = 0.0090438f;
+    float t = 0, state[4] = {}, y[4] = {0, 21.2f, 0, 21.2f}, yp[4] = {}, singleT = 0;
+    float relerr = 1e-6f;
+    int frame = 0;
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"selectRHS", [&] { api_.selectRHS(1, 4, odd.data()); }},
+        {"initSimDouble 309", [&] { api_.initSimDouble(4, 309, launch.data()); }},
+        {"initSimDouble -324", [&] { api_.initSimDouble(4, -324, launch.data()); }},
+        {"initSimDouble -310", [&] { api_.initSimDouble(4, -310, launch.data()); }},
+        {"initSimDouble -6", [&] { api_.initSimDouble(4, -6, launch.data()); }},
+        {"setRKF_ICs", [&] { api_.setRKF_ICs(4, odd.data() + 5); }},
+        {"dump_u_dudt", [&] { api_.dump_u_dudt(); }},
+        {"setRKF_ICs", [&] { api_.setRKF_ICs(4, launch.data()); }},
+        {"setSolverFlag", [&] { api_.setSolverFlag(SKELVANE_FLAG_START); }},
+        {"advanceSimDouble", [&] { api_.advanceSimDouble(0.5f); }},
+        {"getSimStateDouble", [&] { api_.getSimStateDouble(&t, state); }},
+        {"updateParams", [&] { api_.updateParams(lumped.data()); }},
+        {"r4_rkf45",
+         [&] {
+             ++frame;
+             api_.r4_rkf45(4, y, yp, &singleT, 0.5f * float(frame), &relerr, 1e-6f,
+                           frame == 1 ? SKELVANE_FLAG_START : SKELVANE_FLAG_CONTINUE);
+         }},
+        {"calcEpsilon", [&] { api_.calcEpsilon(); }},
+        {"calcEpsilonDouble", [&] { api_.calcEpsilonDouble(); }},
+    };
+    for (const Exception& unmasked : kExceptions) {
+        // A host with no flags, and one with every flag but the unmasked one.
+        for (const uint16_t hostFlags : {uint16_t(0), uint16_t(0x3F & ~unmasked.bit)}) {
+            for (const auto& [name, call] : calls) {
+                setFlags(hostFlags);
+                const ExceptionFlags before = currentFlags();
+                feenableexcept(unmasked.bit);
+                call();
+                fedisableexcept(unmasked.bit);
+                const ExceptionFlags after = currentFlags();
+                EXPECT_TRUE(after == before)
+                    << name << " with " << unmasked.name << " unmasked: x87 flags " << std::hex
+                    << before.x87 << " came back as " << after.x87 << ", MXCSR flags " << before.sse
+                    << " as " << after.sse;
+            }
+        }
+    }
+    setFlags(0);
+    if (!unmaskedDivisionByZeroTraps()) {
+        GTEST_SKIP() << "an unmasked division by zero does not trap here, so no call could have "
+                        "trapped either (valgrind does not emulate floating-point traps)";
+    }
+}
+
+#else
+
+TEST_F(FloatEnvironmentTest, NoExceptionFlagTheLibraryRaisesReachesAHostThatUnmaskedIt) {
+    GTEST_SKIP() << "feenableexcept is glibc's; the 32-bit DLLs are checked by the x87 host "
+                    "(tests/win32_alignment, win32.x87_exceptions)";
+}
+
+#endif

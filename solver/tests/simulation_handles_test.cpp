@@ -132,6 +132,7 @@ class Flight {
         readBack(&frameStart, nullptr);
         return hostsupport::advanceFrameWith(
             frameStart, spec_.dt,
+            spec_.stepwise ? hostsupport::StepMode::stepwise : hostsupport::StepMode::interval,
             [this](float interval) {
                 return handle_ == 0 ? api_.advanceSimDouble(interval)
                                     : api_.simAdvanceSimDouble(handle_, interval);
@@ -140,7 +141,8 @@ class Flight {
                 float now = 0.0f;
                 readBack(&now, nullptr);
                 return now;
-            });
+            },
+            [this](int32_t flag) { setFlag(flag); });
     }
 
     hostsupport::FrameOutcome singleFrame() {

@@ -1,5 +1,8 @@
 // The trace file "op1.txt": its exact text for each block and when it is written.
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -156,4 +159,45 @@ TEST_F(SkelvaneTest, ATraceFileThatCannotBeOpenedIsSkipped) {
     api_.dump_u_dudt();
     EXPECT_EQ(api_.advanceSimDouble(0.5f), SKELVANE_FLAG_REACHED);
     EXPECT_TRUE(std::filesystem::is_directory("op1.txt"));
+}
+
+TEST_F(SkelvaneTest, ANanIsWrittenAsNanWhateverItsSignOnEveryBuild) {
+    // The C runtimes disagree on a negative NaN (glibc "-nan", MinGW "nan"); the file says "nan"
+    // for every NaN, payload or sign, and keeps the sign of an infinity.
+    auto floatWithBits = [](uint32_t bits) {
+        float value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    };
+    struct Case {
+        float value;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), "nan"},
+        {-std::numeric_limits<float>::quiet_NaN(), "nan"},
+        {floatWithBits(0x7FC12345u), "nan"},
+        {floatWithBits(0xFFC12345u), "nan"},
+        {std::numeric_limits<float>::infinity(), "inf"},
+        {-std::numeric_limits<float>::infinity(), "-inf"},
+    };
+    std::vector<float> params = tracedParams();
+    std::vector<float> state(20, 0.0f);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        params[5 + i] = cases[i].value;
+        state[i] = cases[i].value;
+    }
+    api_.selectRHS(7, 8, params.data());  // no model: nothing evaluates the odd state
+    api_.initSimDouble(8, -6, state.data());
+    api_.dump_u_dudt();
+    const std::string text = trace();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string index = std::to_string(i);
+        for (const std::string& line :
+             {"param[" + std::to_string(5 + i) + "] = " + printedNumber(cases[i].printed, 10),
+              "CCCCCC y[" + index + "] = " + printedNumber(cases[i].printed, 20),
+              "u[" + index + "] = " + printedNumber(cases[i].printed, 10)}) {
+            EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << "\nin:\n" << text;
+        }
+    }
 }

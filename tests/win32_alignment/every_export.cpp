@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,6 +143,39 @@ void flyBothDrivers(const hostsupport::SkelvaneExports& api, ExportCaller& call,
     record.file("op1.txt");
 }
 
+// The calls whose work in the C runtime raises floating-point exception flags (x87 and SSE):
+// pow overflowing (tolerance exponent 309), underflowing to 0 (-324) and giving a subnormal
+// (-310); the trace file's printf on subnormal, infinite and NaN numbers; frames of the
+// drag-dominated shot, whose step sizes come from pow.
+void raiseWhatTheRuntimeCan(const hostsupport::SkelvaneExports& api, ExportCaller& call,
+                            Record& record) {
+    const hostsupport::Shot dragged = hostsupport::dragDominatedShot();
+    call("selectRHS", api.selectRHS, 1, 4, hostsupport::doubleModelParameters(dragged).data());
+    call("initSimDouble", api.initSimDouble, 4, -6, hostsupport::initialValues(dragged).data());
+    for (int frame = 1; frame <= 4; ++frame) {
+        record.number("dragged frame " + std::to_string(frame),
+                      call("advanceSimDouble", api.advanceSimDouble, 0.5f));
+    }
+    float state[5] = {};
+    call("getSimStateDouble", api.getSimStateDouble, &state[0], &state[1]);
+    record.bits("dragged state", state, 5);
+
+    hostsupport::ModelParameters odd = hostsupport::doubleModelParameters(hostsupport::Shot{});
+    odd[5] = 1e-40f;
+    odd[6] = std::numeric_limits<float>::infinity();
+    odd[7] = -std::numeric_limits<float>::quiet_NaN();
+    odd[8] = 0.0f;
+    call("selectRHS", api.selectRHS, 1, 4, odd.data());
+    const auto start = hostsupport::initialValues(hostsupport::Shot{});
+    for (const int32_t power : {309, -324, -310}) {
+        record.number("initSimDouble " + std::to_string(power),
+                      call("initSimDouble", api.initSimDouble, 4, power, start.data()));
+    }
+    call("setRKF_ICs", api.setRKF_ICs, 4, &odd[5]);
+    call("dump_u_dudt", api.dump_u_dudt);
+    record.file("op1.txt");
+}
+
 void readTrussFiles(const hostsupport::DunmoralExports& api, ExportCaller& call, Record& record) {
     struct Layout {
         const char* name;
@@ -260,6 +294,7 @@ std::vector<std::string> callEveryExport(ExportCaller& call) {
             call.problem("Skelvane: an export is missing");
         } else {
             flyBothDrivers(api, call, record);
+            raiseWhatTheRuntimeCan(api, call, record);
         }
     }
     const LoadedLibrary dunmoral("Dunmoral");

@@ -4,17 +4,30 @@
 
 namespace alignmenthost {
 
-FloatMode currentFloatMode() {
-    FloatMode mode{};
-    __asm__ volatile("fnstcw %0" : "=m"(mode.x87) : : "memory");
-    __asm__ volatile("stmxcsr %0" : "=m"(mode.mxcsr) : : "memory");
-    mode.mxcsr &= 0xFFC0u;
-    return mode;
+namespace {
+
+// MXCSR's exception masks lie seven bits above its flags.
+constexpr int kMxcsrMaskShift = 7;
+// x87 status bits 0-7: the six flags, stack fault and error summary.
+constexpr uint16_t kX87ExceptionBits = 0x00FF;
+
+}  // namespace
+
+void ExportCaller::prepareHostState(StubCall& call) const {
+    useCurrentFloatState(call);
+    if (exceptions_.unmasked == 0) {
+        return;
+    }
+    X87Environment& x87 = call.x87ForCall;
+    x87.control = static_cast<uint16_t>(x87.control & ~exceptions_.unmasked);
+    x87.status = static_cast<uint16_t>((x87.status & ~kX87ExceptionBits) | exceptions_.hostFlags);
+    call.mxcsrForCall &= ~(uint32_t(exceptions_.unmasked) << kMxcsrMaskShift);
+    call.mxcsrForCall = (call.mxcsrForCall & ~0x3Fu) | exceptions_.hostFlags;
 }
 
-void ExportCaller::check(const char* name, const StubCall& call, const FloatMode& before) {
+void ExportCaller::check(const char* name, const StubCall& call) {
     ++calls_;
-    char text[160];
+    char text[200];
     if (call.argumentAddress % 16 != stackOffset_) {
         std::snprintf(text, sizeof text,
                       "%s: called with esp %08lx, not %lu past a 16-byte boundary", name,
@@ -22,12 +35,23 @@ void ExportCaller::check(const char* name, const StubCall& call, const FloatMode
                       static_cast<unsigned long>(stackOffset_));
         problem(text);
     }
-    const FloatMode after = currentFloatMode();
-    if (after.x87 != before.x87 || after.mxcsr != before.mxcsr) {
+    const X87Environment& host = call.x87ForCall;
+    if (call.x87ControlAfter != host.control ||
+        (call.x87StatusAfter & kX87ExceptionBits) != (host.status & kX87ExceptionBits) ||
+        call.mxcsrAfter != call.mxcsrForCall) {
         std::snprintf(text, sizeof text,
-                      "%s: host mode x87 %04x MXCSR %04lx came back as %04x %04lx", name,
-                      unsigned(before.x87), static_cast<unsigned long>(before.mxcsr),
-                      unsigned(after.x87), static_cast<unsigned long>(after.mxcsr));
+                      "%s: host x87 control %04x, status bits 0-7 %02x, MXCSR %04lx came back as "
+                      "%04x, %02x, %04lx",
+                      name, unsigned(host.control), unsigned(host.status & kX87ExceptionBits),
+                      static_cast<unsigned long>(call.mxcsrForCall), unsigned(call.x87ControlAfter),
+                      unsigned(call.x87StatusAfter & kX87ExceptionBits),
+                      static_cast<unsigned long>(call.mxcsrAfter));
+        problem(text);
+    }
+    if (const uint32_t code = FloatTrapCatcher::takeTrap()) {
+        std::snprintf(text, sizeof text,
+                      "%s: the host's next x87 instruction trapped, exception %08lx", name,
+                      static_cast<unsigned long>(code));
         problem(text);
     }
 }

@@ -1,6 +1,6 @@
-// Every export call of an alignment run goes through one ExportCaller: at the run's stack
-// offset, with a check that the stub really placed the stack there and that the export handed
-// the host's floating-point mode back unchanged.
+// Every export call of a run goes through one ExportCaller: at the run's stack offset, under the
+// run's host floating-point state, with a check that the stub really placed the stack there and
+// that the export handed the host's floating-point state back unchanged, without a trap.
 #ifndef WIN32_ALIGNMENT_EXPORT_CALLER_H
 #define WIN32_ALIGNMENT_EXPORT_CALLER_H
 
@@ -9,20 +9,23 @@
 #include <type_traits>
 #include <vector>
 
+#include "float_traps.h"
 #include "offset_stack_call.h"
 
 namespace alignmenthost {
 
-// The x87 control word and MXCSR's control bits (its low six bits are status flags, not mode).
-struct FloatMode {
-    uint16_t x87;
-    uint32_t mxcsr;
+// What an x87 exception run asks of every call: the host unmasks one exception just before it
+// (in the x87 control word and in MXCSR) with flags of its own pending, and masks it again right
+// after. No exception unmasked (flag 0): the host's state is the thread's own.
+struct HostExceptions {
+    uint16_t unmasked = 0;   // an X87Exception's flag, or 0
+    uint16_t hostFlags = 0;  // set in the x87 status word and in MXCSR for the call
 };
-FloatMode currentFloatMode();
 
 class ExportCaller {
   public:
-    explicit ExportCaller(uint32_t stackOffset) : stackOffset_(stackOffset) {}
+    explicit ExportCaller(uint32_t stackOffset, HostExceptions exceptions = {})
+        : stackOffset_(stackOffset), exceptions_(exceptions) {}
 
     // Calls the export with the arguments converted to its parameter types. A missing export
     // (null) is a problem, and its result is a zero.
@@ -36,12 +39,12 @@ class ExportCaller {
         call.count = sizeof...(Parameters);
         call.offset = stackOffset_;
         call.returnsOnX87 = std::is_floating_point_v<Result> ? 1u : 0u;
+        prepareHostState(call);
         if (function == nullptr) {
             problem(std::string(name) + ": not exported");
         } else {
-            const FloatMode before = currentFloatMode();
             callAtStackOffset(call);
-            check(name, call, before);
+            check(name, call);
         }
         if constexpr (std::is_floating_point_v<Result>) {
             return static_cast<Result>(call.x87Result);
@@ -56,13 +59,17 @@ class ExportCaller {
 
     uint32_t stackOffset() const { return stackOffset_; }
     int calls() const { return calls_; }
-    // Stacks the stub did not place as asked, host modes not handed back, missing exports.
+    // Stacks the stub did not place as asked, host states not handed back, traps, missing
+    // exports.
     const std::vector<std::string>& problems() const { return problems_; }
 
   private:
-    void check(const char* name, const StubCall& call, const FloatMode& before);
+    void prepareHostState(StubCall& call) const;
+    void check(const char* name, const StubCall& call);
 
     uint32_t stackOffset_;
+    HostExceptions exceptions_;
+    FloatTrapCatcher trapCatcher_;
     int calls_ = 0;
     std::vector<std::string> problems_;
 };

@@ -15,6 +15,9 @@
 // alignment may hand over. Afterwards the frame pointer restores the caller's stack whatever
 // the callee left (cdecl: the caller pops the arguments). ebx, esi, edi and ebp are saved:
 // the C++ caller relies on them.
+// Right before the call it loads the host's MXCSR and x87 environment; right after it reads
+// what the callee left (no-wait instructions, which never trap), takes a floating-point result
+// and runs one x87 instruction of the host's own, then puts the caller's state back.
 __asm__(
     ".text\n"
     ".p2align 4\n"
@@ -25,6 +28,8 @@ __asm__(
     "    pushl %esi\n"
     "    pushl %edi\n"
     "    movl 8(%ebp), %ebx\n"     // the StubCall
+    "    fnstenv 76(%ebx)\n"       // callerX87
+    "    stmxcsr 104(%ebx)\n"      // callerMxcsr
     "    movl 8(%ebx), %ecx\n"     // word count
     "    leal 0(,%ecx,4), %eax\n"  // bytes of arguments
     "    movl %esp, %edx\n"
@@ -38,12 +43,21 @@ __asm__(
     "    cld\n"
     "    rep movsl\n"
     "    movl %esp, 32(%ebx)\n"  // argumentAddress
+    "    ldmxcsr 36(%ebx)\n"     // mxcsrForCall
+    "    fldenv 48(%ebx)\n"      // x87ForCall
     "    call *(%ebx)\n"
     "    movl %eax, 20(%ebx)\n"  // integerResult
+    "    fnstcw 44(%ebx)\n"      // x87ControlAfter
+    "    fnstsw 46(%ebx)\n"      // x87StatusAfter
+    "    stmxcsr 40(%ebx)\n"     // mxcsrAfter
     "    cmpl $0, 16(%ebx)\n"
     "    je 1f\n"
     "    fstpl 24(%ebx)\n"  // x87Result; pops st(0) as the caller must
     "1:\n"
+    "    fld1\n"  // the host's own next x87 instruction
+    "    fstp %st(0)\n"
+    "    fldenv 76(%ebx)\n"
+    "    ldmxcsr 104(%ebx)\n"
     "    leal -12(%ebp), %esp\n"
     "    popl %edi\n"
     "    popl %esi\n"
@@ -75,6 +89,12 @@ void callAtStackOffset(StubCall& call) {
     alignmentHostOffsetStackStub(&call);
 }
 
+void useCurrentFloatState(StubCall& call) {
+    // fnstenv masks every exception as it stores: the image goes straight back.
+    __asm__ volatile("fnstenv %0\n\tfldenv %0" : "+m"(call.x87ForCall) : : "memory");
+    __asm__ volatile("stmxcsr %0" : "=m"(call.mxcsrForCall) : : "memory");
+}
+
 namespace {
 
 // A fault at the probe's store returns from the probe with the exception code in eax: drop its
@@ -98,6 +118,7 @@ uint32_t alignedStoreProbeAtStackOffset(uint32_t offset) {
     StubCall call{};
     call.function = reinterpret_cast<const void*>(&alignmentHostAlignedStoreProbe);
     call.offset = offset;
+    useCurrentFloatState(call);
     callAtStackOffset(call);
     RemoveVectoredExceptionHandler(handler);
     return call.integerResult;
