@@ -31,6 +31,9 @@ var() float UnitsPerMetre;
 /** Launch speed, m/s, and angle above the horizontal, degrees; the actor's yaw is the heading. */
 var() float LaunchSpeed;
 var() float LaunchAngle;
+/** Write this flight's trace file, "op1-<handle>.txt", in the game's working directory: one
+ *  way to find that directory. Off by default, since a file per shot costs the game time. */
+var() bool bTraced;
 
 var SkelvaneBinding Solver;
 var int Sim;              // this actor's simulation; 0 while it has none
@@ -83,6 +86,8 @@ event PostBeginPlay()
         Params.Values[3] = 1.225;   // air density, kg/m^3
         Params.Values[4] = 0.1;     // radius, m
     }
+    if (bTraced)
+        Solver.simSetTrace(Sim, 1);
     Solver.simSelectRHS(Sim, 1, 4, Params);
 
     // The simulation's plane: x along Heading, y up.
