@@ -48,7 +48,7 @@ var int Request;          // single precision: the flag of the next call
 event PostBeginPlay()
 {
     local SkelvaneBinding.SkelvaneParameters Params;
-    local float Yaw, Elevation;
+    local float HeadingAngle, Elevation;
 
     super.PostBeginPlay();
     Disable('Tick');
@@ -69,9 +69,9 @@ event PostBeginPlay()
     }
 
     LaunchPoint = Location;
-    Yaw = 2.0 * Pi * float(Rotation.Yaw) / YAW_UNITS_PER_TURN;
-    Heading.X = Cos(Yaw);
-    Heading.Y = Sin(Yaw);
+    HeadingAngle = 2.0 * Pi * float(Rotation.Yaw) / YAW_UNITS_PER_TURN;
+    Heading.X = Cos(HeadingAngle);
+    Heading.Y = Sin(HeadingAngle);
     Heading.Z = 0.0;
 
     Params.Values[0] = 2.0;     // mass, kg
