@@ -299,8 +299,8 @@ SKELVANE_API int32_t SKELVANE_CALL destroyAllSimulations(void);
 SKELVANE_API int32_t SKELVANE_CALL simSetTrace(int32_t sim, int32_t traced);
 
 /* The twins of the exports above, on the simulation of a handle. */
-SKELVANE_API void SKELVANE_CALL simSelectRHS(int32_t sim, int32_t modelCode,
-                                             int32_t equationCount, const float* parameters);
+SKELVANE_API void SKELVANE_CALL simSelectRHS(int32_t sim, int32_t modelCode, int32_t equationCount,
+                                             const float* parameters);
 SKELVANE_API int32_t SKELVANE_CALL simInitSimDouble(int32_t sim, int32_t equationCount,
                                                     int32_t power, const float* initialValues);
 SKELVANE_API void SKELVANE_CALL simSetRKF_ICs(int32_t sim, int32_t count, const float* values);
