@@ -1,10 +1,11 @@
 /*
  * Skelvane - trajectory solver for game hosts.
  *
- * One simulation of a point mass in a plane under a constant acceleration and quadratic drag,
+ * Simulations of a point mass in a plane under a constant acceleration and quadratic drag, each
  * advanced one output interval at a time by an adaptive Runge-Kutta-Fehlberg 4(5) driver in
- * double precision. The library keeps the simulation at module level: every export works on that
- * one record, from one thread, one call at a time.
+ * double precision. The exports without a handle work on the default simulation, which exists
+ * from load; one simulation per projectile is made by handle (see "Simulations by handle"
+ * below). Every export is called from one thread, one call at a time.
  *
  * Calling order:
  *   1. selectRHS(1, 4, params)            choose the projectile model and its parameters
