@@ -3,6 +3,7 @@
 // Windows maps to a device are refused at once, on every build: Open answers -1 and the truss
 // reader logs "NOT opened"; the log is skipped as a directory in its place is. Every case runs
 // under a watchdog that only tells a call that never returns ("blocked") from a slow one.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -156,10 +157,12 @@ TEST_F(DunmoralFileKindTest, APipeWithoutAWriterIsRefusedAtOnce) {
 TEST_F(DunmoralFileKindTest, DevicesAreRefusedAtOnce) {
     bool any = false;
     for (const std::u16string path : {u"Z:\\dev\\zero", u"Z:\\dev\\null"}) {
-        if (GetFileAttributesW(std::wstring(path.begin(), path.end()).c_str()) ==
-            INVALID_FILE_ATTRIBUTES) {
+        // Opening one is harmless: only reading /dev/zero never ends.
+        std::FILE* device = _wfopen(std::wstring(path.begin(), path.end()).c_str(), L"rb");
+        if (device == nullptr) {
             continue;
         }
+        std::fclose(device);
         any = true;
         ASSERT_NO_FATAL_FAILURE(expectReaders(path, refused(path)));
     }
