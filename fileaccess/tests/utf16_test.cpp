@@ -139,6 +139,12 @@ TEST_F(DunmoralUtf16Test, LinesReadAsTheirUtf8Twins) {
 TEST_F(DunmoralUtf16Test, ACtrlZReadsAsInTheUtf8Twin) {
     const std::u16string text = u"a\u001Ab\nc\n";
     const auto twin = linesOf(utf8(text));
+#if defined(_WIN32)
+    EXPECT_EQ(twin, (std::vector<std::pair<std::u16string, int32_t>>{{u"a", 1}}));
+#else
+    EXPECT_EQ(twin, (std::vector<std::pair<std::u16string, int32_t>>{
+                        {u"a\u001Ab", 0}, {u"c", 0}, {u"", 1}}));
+#endif
     for (const Form& form : kUtf16Forms) {
         EXPECT_EQ(linesOf(utf16File(text, form.order)), twin) << form.name;
     }
