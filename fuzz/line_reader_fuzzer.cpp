@@ -24,6 +24,7 @@
 #include "dunmoral_fuzz_support.h"
 #include "fuzz_input.h"
 #include "fuzz_support.h"
+#include "utf_text.h"
 
 namespace {
 
@@ -42,23 +43,7 @@ void writeFile(const std::string& name, const std::string& bytes) {
 // its three-byte form, an odd final byte as 0xFF.
 std::string utf16AsUtf8(const std::string& bytes, bool littleEndian) {
     std::string out;
-    auto put = [&out](uint32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    };
+    auto put = [&out](uint32_t c) { hostsupport::appendUtf8(out, c); };
     auto unit = [&bytes, littleEndian](size_t i) {
         const uint32_t a = static_cast<unsigned char>(bytes[i]);
         const uint32_t b = static_cast<unsigned char>(bytes[i + 1]);

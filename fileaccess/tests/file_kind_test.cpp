@@ -5,6 +5,7 @@
 // under a watchdog that only tells a call that never returns ("blocked") from a slow one.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,9 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
+
+#include "bound_socket.h"
 #endif
 
 using testsupport::watched;
@@ -175,29 +175,6 @@ TEST_F(DunmoralFileKindTest, DevicesAreRefusedAtOnce) {
 
 namespace {
 
-// A Unix socket bound at the path, as a server would leave it.
-class BoundSocket {
-  public:
-    explicit BoundSocket(const std::string& path) {
-        descriptor_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        path.copy(address.sun_path, sizeof address.sun_path - 1);
-        bound_ = descriptor_ >= 0 &&
-                 ::bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~BoundSocket() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-    }
-    bool bound() const { return bound_; }
-
-  private:
-    int descriptor_ = -1;
-    bool bound_ = false;
-};
-
 // The kinds of file that are not regular, each made at `name`; false when it cannot be made.
 enum class Kind { fifo, socket, nullDevice, zeroDevice };
 
@@ -227,7 +204,7 @@ class DunmoralPosixFileKindTest : public DunmoralFileKindTest {
                 ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
                 break;
             case Kind::socket:
-                sockets_.emplace_back(std::make_unique<BoundSocket>(name));
+                sockets_.emplace_back(std::make_unique<testsupport::BoundSocket>(name));
                 ASSERT_TRUE(sockets_.back()->bound());
                 break;
             case Kind::nullDevice:
@@ -239,7 +216,7 @@ class DunmoralPosixFileKindTest : public DunmoralFileKindTest {
         }
     }
 
-    std::vector<std::unique_ptr<BoundSocket> > sockets_;
+    std::vector<std::unique_ptr<testsupport::BoundSocket> > sockets_;
 };
 
 TEST_F(DunmoralPosixFileKindTest, NothingButARegularFileIsRead) {

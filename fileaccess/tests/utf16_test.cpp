@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dunmoral_api.h"
+#include "utf_text.h"
 
 using testsupport::writeFile;
 
@@ -17,7 +18,7 @@ namespace {
 
 using Values = std::array<int32_t, 5>;
 
-// The text as UTF-8, surrogate pairs joined; the test's own encoder, not the library's.
+// The text as UTF-8, surrogate pairs joined, zero characters kept.
 std::string utf8(const std::u16string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -25,21 +26,7 @@ std::string utf8(const std::u16string& text) {
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        hostsupport::appendUtf8(out, c);
     }
     return out;
 }

@@ -14,15 +14,14 @@ TEST_F(SkelvaneTest, TraceFileKindsAndSizeLimitsAreTestedOnPosix) {
 #else
 
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "bound_socket.h"
 #include "limited_child.h"
 
 using testsupport::fileSizeSignalState;
@@ -48,18 +47,14 @@ TEST_F(SkelvaneTest, ATraceFileThatIsNoRegularFileIsSkipped) {
         std::function<bool()> make;
         std::function<bool()> stillThere;
     };
-    int socketDescriptor = -1;
+    std::unique_ptr<testsupport::BoundSocket> socket;
     const Case cases[] = {
         {"a FIFO without a reader", [] { return ::mkfifo("op1.txt", 0600) == 0; },
          [] { return std::filesystem::is_fifo("op1.txt"); }},
         {"a socket",
-         [&socketDescriptor] {
-             socketDescriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             std::string("op1.txt").copy(address.sun_path, sizeof address.sun_path - 1);
-             return ::bind(socketDescriptor, reinterpret_cast<sockaddr*>(&address),
-                           sizeof address) == 0;
+         [&socket] {
+             socket = std::make_unique<testsupport::BoundSocket>("op1.txt");
+             return socket->bound();
          },
          [] { return std::filesystem::is_socket("op1.txt"); }},
         {"/dev/null under the name",
@@ -77,9 +72,6 @@ TEST_F(SkelvaneTest, ATraceFileThatIsNoRegularFileIsSkipped) {
         ASSERT_NE(report, testsupport::kBlocked);  // a further case would wait as long again
         EXPECT_EQ(report, kFlightAsUsual);
         EXPECT_TRUE(c.stillThere());
-    }
-    if (socketDescriptor >= 0) {
-        ::close(socketDescriptor);
     }
 }
 
