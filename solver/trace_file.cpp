@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "file_size_signal.h"
+#include "regular_file.h"
 #include "sim_state.h"
 
 namespace skelvane {
@@ -12,10 +14,13 @@ constexpr const char* kTraceFileName = "op1.txt";
 constexpr int kTracedParams = 19;
 constexpr int kTracedStateEntries = 20;
 
-// Opens the trace file, runs the writer on it and closes it; nothing happens if it won't open.
+// Opens the trace file, runs the writer on it and closes it; nothing happens if it won't open
+// or is no regular file (a FIFO would block the game, a device swallow the block). A write past
+// the process's file-size limit fails as on a full disk instead of ending the game.
 template <typename Writer>
 void withTraceFile(const char* mode, Writer write) {
-    std::FILE* file = std::fopen(kTraceFileName, mode);
+    const regularfile::FileSizeSignalGuard guard;
+    std::FILE* file = regularfile::openForWriting(kTraceFileName, mode);
     if (file == nullptr) {
         return;
     }
