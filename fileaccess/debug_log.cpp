@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "file_handle.h"
+#include "file_size_signal.h"
 #include "platform/file_open.h"
 
 namespace dunmoral::debuglog {
@@ -33,14 +34,21 @@ void writeBareBanner() {
     close();
 }
 
+// An entry may flush the buffer. A write that fails (a full disk, or the file-size limit,
+// which then raises no signal) leaves the log closed: the entries after it are skipped until
+// the next open starts a fresh log.
 void write(const char* format, ...) noexcept {
     if (debugLog == nullptr) {
         return;
     }
+    const regularfile::FileSizeSignalGuard guard;
     std::va_list arguments;
     va_start(arguments, format);
     std::vfprintf(debugLog.get(), format, arguments);
     va_end(arguments);
+    if (std::ferror(debugLog.get())) {
+        close();
+    }
 }
 
 void close() noexcept {

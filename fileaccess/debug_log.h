@@ -16,13 +16,14 @@ namespace dunmoral::debuglog {
 
 // Creates the log afresh and writes the banner "\nDebug File Opened". The stream held so far
 // is closed first, so its buffered text can never land over the new file. A log that cannot be
-// created stays closed.
+// created, or whose name is no regular file (a FIFO, a device), stays closed.
 void start();
 
 // Creates the log afresh holding only the bare banner "Debug File Opened", and closes it.
 void writeBareBanner();
 
-// Writes one entry while the log is open; with the log closed, nothing.
+// Writes one entry while the log is open; with the log closed, nothing. A write that fails
+// closes the log.
 void write(const char* format, ...) noexcept DUNMORAL_PRINTF_CHECK(1, 2);
 
 void close() noexcept;

@@ -16,22 +16,8 @@ bool isLowSurrogate(char16_t unit) {
 }
 
 void appendUtf8(std::string& out, char32_t code) {
-    auto put = [&out](char32_t byte) { out.push_back(static_cast<char>(byte)); };
-    if (code < 0x80) {
-        put(code);
-    } else if (code < 0x800) {
-        put(0xC0 | (code >> 6));
-        put(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        put(0xE0 | (code >> 12));
-        put(0x80 | ((code >> 6) & 0x3F));
-        put(0x80 | (code & 0x3F));
-    } else {
-        put(0xF0 | (code >> 18));
-        put(0x80 | ((code >> 12) & 0x3F));
-        put(0x80 | ((code >> 6) & 0x3F));
-        put(0x80 | (code & 0x3F));
-    }
+    unsigned char bytes[4];
+    out.append(reinterpret_cast<const char*>(bytes), encodeUtf8(code, bytes));
 }
 
 // Encodes text; returns false at the first unpaired surrogate unless it is to be replaced.
@@ -60,8 +46,9 @@ bool isContinuation(unsigned char byte) {
 }
 
 // Length of the valid UTF-8 sequence at the start of bytes, decoded into code; 0 if none.
-// Overlong forms, encoded surrogates and values above U+10FFFF are not valid.
-std::size_t decodeSequence(std::string_view bytes, char32_t& code) {
+// Overlong forms and values above U+10FFFF are not valid, nor are encoded surrogates unless
+// they are allowed.
+std::size_t decodeSequence(std::string_view bytes, bool surrogatesAllowed, char32_t& code) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
     std::size_t length = 0;
     char32_t minimum = 0;
@@ -93,7 +80,8 @@ std::size_t decodeSequence(std::string_view bytes, char32_t& code) {
         }
         code = (code << 6) | (byte & 0x3F);
     }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    if (code < minimum || code > 0x10FFFF || (surrogate && !surrogatesAllowed)) {
         return 0;
     }
     return length;
@@ -119,15 +107,43 @@ std::string toUtf8Lossy(std::u16string_view text) {
     return out;
 }
 
-std::size_t decodeUtf8(std::string_view bytes, char16_t* out) {
+std::size_t encodeUtf8(char32_t code, unsigned char out[4]) {
+    auto byte = [](char32_t value) { return static_cast<unsigned char>(value); };
+    if (code < 0x80) {
+        out[0] = byte(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = byte(0xC0 | (code >> 6));
+        out[1] = byte(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = byte(0xE0 | (code >> 12));
+        out[1] = byte(0x80 | ((code >> 6) & 0x3F));
+        out[2] = byte(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = byte(0xF0 | (code >> 18));
+    out[1] = byte(0x80 | ((code >> 12) & 0x3F));
+    out[2] = byte(0x80 | ((code >> 6) & 0x3F));
+    out[3] = byte(0x80 | (code & 0x3F));
+    return 4;
+}
+
+std::size_t decodeUtf8(std::string_view bytes, char16_t* out, Utf8Source source) {
+    const bool fromUtf16 = source == Utf8Source::utf16;
     // Every sequence gives no more units than it has bytes: a stray byte one, four bytes two.
     char16_t* next = out;
     while (!bytes.empty()) {
         char32_t code = 0;
-        std::size_t used = decodeSequence(bytes, code);
+        const std::size_t used = decodeSequence(bytes, fromUtf16, code);
         if (used == 0) {
-            code = static_cast<unsigned char>(bytes[0]);
-            used = 1;
+            if (!fromUtf16) {
+                *next++ = static_cast<unsigned char>(bytes[0]);
+            }
+            bytes.remove_prefix(1);
+            continue;
         }
         if (code >= 0x10000) {
             code -= 0x10000;

@@ -1,15 +1,18 @@
-// The line reader under any order of Open, Readline, Eof and Close, on any bytes, with paths of
-// any UTF-16 (unpaired surrogates, thousands of units, NULL, empty, directories).
+// The line reader under any order of Open, Readline, Eof and Close, on any bytes (now and then
+// after a UTF-16 byte-order mark), with paths of any UTF-16 (unpaired surrogates, thousands of
+// units, NULL, empty, directories, FIFOs, devices and Windows device names).
 //
 // A model of the file kept beside the library says what each call must give while the file is
 // neither rewritten nor replaced: Open answers 0 for the file and -1 for a missing name, a NULL
-// or empty path, a directory, a name too long for the system, or an unpaired surrogate (even
-// when a file exists under the name it would become with U+FFFD); every Readline hands back the
-// next line (the bytes before a line feed, with CR LF read as LF and a byte-order mark at the
-// start of the file skipped), exactly for plain ASCII and no longer than its bytes otherwise,
-// ending at a zero byte; Eof is 1 once a Readline met the end of the file, with nothing open, or
-// after a failed Open, else 0; Close answers 0. Readline never returns NULL, and its string is
-// terminated (AddressSanitizer sees any read past its buffer).
+// or empty path, a directory, a name too long for the system, an unpaired surrogate (even when
+// a file exists under the name it would become with U+FFFD), a FIFO, a device or a Windows
+// device name; every Readline hands back the next line (the bytes before a line feed, with
+// CR LF read as LF, a UTF-8 byte-order mark at the start of the file skipped, and a UTF-16 file
+// read as its UTF-8 form), exactly for plain ASCII and no longer than its bytes otherwise,
+// ending at a zero byte; Eof is 1 once a Readline met the end of the file, with nothing open,
+// or after a failed Open, else 0; Close answers 0. Readline never returns NULL, and its string
+// is terminated (AddressSanitizer sees any read past its buffer). No call may block: libFuzzer
+// reports one that does as a hang.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include "dunmoral_fuzz_support.h"
 #include "fuzz_input.h"
 #include "fuzz_support.h"
+#include "utf_text.h"
 
 namespace {
 
@@ -35,17 +39,52 @@ void writeFile(const std::string& name, const std::string& bytes) {
     }
 }
 
-// The file as the reader sees it: text mode turns each CR LF pair into LF, and a UTF-8
-// byte-order mark at the start is no part of the text.
-std::string textMode(const std::string& bytes) {
-    const std::string mark = "\xEF\xBB\xBF";
-    const size_t start = bytes.compare(0, mark.size(), mark) == 0 ? mark.size() : 0;
+// UTF-16 code units as the reader hands them on: each character in UTF-8, a lone surrogate in
+// its three-byte form, an odd final byte as 0xFF.
+std::string utf16AsUtf8(const std::string& bytes, bool littleEndian) {
+    std::string out;
+    auto put = [&out](uint32_t c) { hostsupport::appendUtf8(out, c); };
+    auto unit = [&bytes, littleEndian](size_t i) {
+        const uint32_t a = static_cast<unsigned char>(bytes[i]);
+        const uint32_t b = static_cast<unsigned char>(bytes[i + 1]);
+        return littleEndian ? a | (b << 8) : (a << 8) | b;
+    };
+    size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const uint32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+            const uint32_t next = unit(i + 2);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                put(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        put(u);
+    }
+    if (i < bytes.size()) {
+        out += '\xFF';
+    }
+    return out;
+}
+
+// The file as the reader sees it: a byte-order mark at the start says what it holds and is no
+// part of the text, and text mode turns each CR LF pair into LF.
+std::string textOf(const std::string& bytes) {
+    std::string decoded = bytes;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        decoded = bytes.substr(3);
+    } else if (bytes.compare(0, 2, "\xFF\xFE") == 0) {
+        decoded = utf16AsUtf8(bytes.substr(2), true);
+    } else if (bytes.compare(0, 2, "\xFE\xFF") == 0) {
+        decoded = utf16AsUtf8(bytes.substr(2), false);
+    }
     std::string text;
-    for (size_t i = start; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        if (decoded[i] == '\r' && i + 1 < decoded.size() && decoded[i + 1] == '\n') {
             continue;
         }
-        text.push_back(bytes[i]);
+        text.push_back(decoded[i]);
     }
     return text;
 }
@@ -78,7 +117,7 @@ class Session {
     explicit Session(FuzzInput& in) : in_(in) {}
 
     void run() {
-        bytes_ = in_.bytes(4096);
+        bytes_ = fuzzing::sometimesUtf16(in_.bytes(4096));
         writeFile("lines.txt", bytes_);
         writeFile("lines\xEF\xBF\xBD.txt", "not to be opened\n");  // U+FFFD in UTF-8
         for (int call = 0; call < kMaxCalls && !in_.exhausted(); ++call) {
@@ -120,6 +159,8 @@ class Session {
                 return {in_.chance(2) ? u"." : u"..", false, -1};  // directories
             case 5:
                 return {fuzzing::confined(in_.utf16(300)), false, std::nullopt};
+            case 6:
+                return {fuzzing::noRegularFile(in_), false, -1};
             default:
                 return {u"lines.txt", false, linesExist_ ? 0 : -1};
         }
@@ -138,7 +179,7 @@ class Session {
             held_ = Held::nothing;
         } else if (p.expected) {
             held_ = Held::file;
-            model_ = Model{textMode(bytes_)};
+            model_ = Model{textOf(bytes_)};
         } else {
             held_ = Held::unknown;
         }
@@ -200,7 +241,7 @@ class Session {
                 // The host rewrites or removes the file under the reader.
                 linesExist_ = !in_.chance(4);
                 if (linesExist_) {
-                    bytes_ = in_.bytes(1024);
+                    bytes_ = fuzzing::sometimesUtf16(in_.bytes(1024));
                     writeFile("lines.txt", bytes_);
                 } else {
                     unlink("lines.txt");

@@ -1,14 +1,16 @@
 // The truss data reader, its debug log and the document launchers under any sequence of calls.
 //
-// Each input gives the bytes of a data file (and of "TestTruss.txt", which may be missing),
-// then a sequence of openDataFile, openTrussDataFile (on that file, missing files, NULL, empty,
-// directories, 79-, 80- and thousands-unit names, unpaired surrogates, any UTF-16), parseLine,
-// parseLineNew (NULL out-parameters included), closeFile, openDebugFile, openPdf, openNotePad,
-// openTextFile (any viewer code, any UTF-16 document) and rewrites of the file between calls.
-// Checks: every call returns; each parse's result is the value it stored last; a tag is a
-// sign-extended byte or 0; a directory named as the data file delivers zeros; closeFile answers
-// 0; once everything is closed no file descriptor and no allocation is left behind (leaks end
-// the run through LeakSanitizer).
+// Each input gives the bytes of a data file (now and then after a UTF-16 byte-order mark) and
+// of "TestTruss.txt", which may be missing, then a sequence of openDataFile, openTrussDataFile
+// (on that file, missing files, NULL, empty, directories, FIFOs, devices, Windows device names,
+// 79-, 80- and thousands-unit names, unpaired surrogates, any UTF-16), parseLine, parseLineNew
+// (NULL out-parameters included), closeFile, openDebugFile, openPdf, openNotePad, openTextFile
+// (any viewer code, any UTF-16 document), rewrites of the file and a directory or a FIFO in the
+// log's place between calls. Checks: every call returns (libFuzzer reports one that blocks as a
+// hang); each parse's result is the value it stored last; a tag is a sign-extended byte or 0; a
+// name that is no regular file delivers zeros; closeFile answers 0; once everything is closed
+// no file descriptor and no allocation is left behind (leaks end the run through
+// LeakSanitizer).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,12 @@ void writeFile(const char* name, const std::string& bytes) {
     }
 }
 
+// Whatever took the debug log's place goes.
+void clearLogPlace() {
+    unlink("debug.txt");
+    rmdir("debug.txt");
+}
+
 std::u16string ascii(const std::string& s) {
     return std::u16string(s.begin(), s.end());
 }
@@ -43,7 +51,7 @@ class Session {
     explicit Session(FuzzInput& in) : in_(in) {}
 
     void run() {
-        writeFile(kDataFile, in_.bytes(2048));
+        writeFile(kDataFile, fuzzing::sometimesUtf16(in_.bytes(2048)));
         if (in_.chance(2)) {
             writeFile("TestTruss.txt", in_.bytes(512));
         } else {
@@ -57,39 +65,47 @@ class Session {
   private:
     const fuzzing::DunmoralExports& api_ = fuzzing::dunmoral();
     FuzzInput& in_;
-    // The last open named a directory: no data file is open, so every parse delivers zeros.
-    bool directoryNamed_ = false;
+    // The last open named what is no regular file: no data file is open, so every parse
+    // delivers zeros.
+    bool noFileNamed_ = false;
 
-    std::u16string path() {
+    struct Path {
+        std::u16string units;
+        bool noRegularFile = false;
+    };
+
+    Path path() {
         switch (in_.byte() % 10) {
             case 0:
-                return u"absent.txt";
+                return {u"absent.txt"};
             case 1:
-                return u"";
+                return {u""};
             case 2:
-                return u".";
+                return {u".", true};
             case 3: {
                 // 79 units fit the narrow path; 80 do not.
                 std::u16string name(static_cast<size_t>(79 + in_.byte() % 2), u'n');
                 if (in_.chance(2)) {
                     writeFile(std::string(name.begin(), name.end()).c_str(), in_.bytes(256));
                 }
-                return name;
+                return {name};
             }
             case 4:
-                return std::u16string(4000 + in_.u16() % 2000, u'x');
+                return {std::u16string(4000 + in_.u16() % 2000, u'x')};
             case 5:
                 // Unpaired surrogates, high and low, and a pair.
-                return std::u16string(u"truss") + char16_t(0xD800 + in_.u16() % 0x800) + u".txt";
+                return {std::u16string(u"truss") + char16_t(0xD800 + in_.u16() % 0x800) + u".txt"};
             case 6:
-                return fuzzing::confined(in_.utf16(300));
+                return {fuzzing::confined(in_.utf16(300))};
             case 7:
                 // Units above U+00FF whose low byte spells the file's name.
-                return std::u16string{char16_t(0x0174), char16_t(0x0172), char16_t(0x0175),
-                                      char16_t(0x0173), char16_t(0x0173), char16_t(0x012E),
-                                      char16_t(0x0174), char16_t(0x0178), char16_t(0x0174)};
+                return {std::u16string{char16_t(0x0174), char16_t(0x0172), char16_t(0x0175),
+                                       char16_t(0x0173), char16_t(0x0173), char16_t(0x012E),
+                                       char16_t(0x0174), char16_t(0x0178), char16_t(0x0174)}};
+            case 8:
+                return {fuzzing::noRegularFile(in_), true};
             default:
-                return ascii(kDataFile);
+                return {ascii(kDataFile)};
         }
     }
 
@@ -107,12 +123,12 @@ class Session {
         if (p[4] != nullptr) {
             FUZZ_CHECK(r == values[4], name + " returned another value than it stored last");
         }
-        if (directoryNamed_) {
+        if (noFileNamed_) {
             for (int i = 0; i < 5; ++i) {
                 FUZZ_CHECK(p[i] == nullptr || values[i] == 0,
-                           name + " read something from a directory");
+                           name + " read something from what is no regular file");
             }
-            FUZZ_CHECK(r == 0, name + " returned a value read from a directory");
+            FUZZ_CHECK(r == 0, name + " returned a value read from what is no regular file");
         }
         if (tagged && p[0] != nullptr) {
             FUZZ_CHECK(values[0] >= -128 && values[0] <= 127,
@@ -125,14 +141,14 @@ class Session {
         switch (in_.byte() % 16) {
             case 0:
                 api_.openDataFile();
-                directoryNamed_ = false;
+                noFileNamed_ = false;
                 break;
             case 1:
             case 2: {
                 const bool null = in_.chance(16);
-                const std::u16string p = path();
-                api_.openTrussDataFile(null ? nullptr : p.c_str());
-                directoryNamed_ = !null && p == u".";
+                const Path p = path();
+                api_.openTrussDataFile(null ? nullptr : p.units.c_str());
+                noFileNamed_ = !null && p.noRegularFile;
                 break;
             }
             case 3:
@@ -158,16 +174,19 @@ class Session {
                 if (in_.chance(4)) {
                     unlink(kDataFile);
                 } else {
-                    writeFile(kDataFile, in_.bytes(1024));
+                    writeFile(kDataFile, fuzzing::sometimesUtf16(in_.bytes(1024)));
                 }
                 break;
             case 12:
-                // The debug log's place taken by a directory: it cannot be created.
+                // The debug log's place taken by a directory, which cannot be created, or by a
+                // FIFO that no one reads, which must not be written.
+                clearLogPlace();
                 if (in_.chance(2)) {
-                    unlink("debug.txt");
-                    mkdir("debug.txt", 0700);
-                } else {
-                    rmdir("debug.txt");
+                    if (in_.chance(4)) {
+                        mkfifo("debug.txt", 0600);
+                    } else {
+                        mkdir("debug.txt", 0700);
+                    }
                 }
                 break;
             case 13:
@@ -207,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int descriptors = fuzzing::openDescriptors();
     FuzzInput in(data, size);
     Session(in).run();
-    rmdir("debug.txt");
+    clearLogPlace();
     api.closeEverything();
     FUZZ_CHECK(fuzzing::openDescriptors() == descriptors,
                "a stream of the library outlived closeFile, openDebugFile and Close");

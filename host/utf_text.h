@@ -13,6 +13,10 @@ std::u16string utf16FromUtf8(const std::string& text);
 // Up to the terminating zero (NULL is empty); an unpaired surrogate becomes U+FFFD.
 std::string utf8FromUtf16(const char16_t* text);
 
+// Appends the UTF-8 form of a code point up to U+10FFFF; a surrogate gets the three-byte form it
+// would have as a code point.
+void appendUtf8(std::string& out, char32_t codePoint);
+
 }  // namespace hostsupport
 
 #endif

@@ -13,10 +13,22 @@
  * Host strings are zero-terminated UTF-16 (char16_t on every platform), read only during the
  * call. A NULL string is taken as the empty string (the host passes an empty string as NULL).
  * Paths are opened by the name the host gave: as UTF-8 on POSIX, by the wide name on Windows.
- * A path holding an unpaired surrogate names no file and is not opened; neither is a directory.
+ * A path holding an unpaired surrogate names no file and is not opened.
  * Relative paths, and the fixed names "debug.txt" and "TestTruss.txt", resolve against the
- * current working directory. Both readers read text mode (CR LF as LF) and skip a UTF-8
- * byte-order mark (EF BB BF) at the very start of a file.
+ * current working directory.
+ *
+ * Only regular files are read or written, on every build, so no file name can block the calling
+ * thread: a directory, a FIFO, a socket, a device (/dev/zero, /dev/null, a Windows pipe, console
+ * or port) is refused at once, as a file that does not open, and so are the names Windows maps
+ * to devices: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9, LPT1-LPT9 and COM or LPT with a
+ * superscript 1, 2 or 3, in any letter case, with any extension ("nul.txt"), with trailing dots
+ * or spaces, as the last component of a path. A regular file on a stalling network share is
+ * outside this promise.
+ *
+ * Both readers tell a file's text by a byte-order mark at its very start: EF BB BF is UTF-8,
+ * FF FE UTF-16 LE, FE FF UTF-16 BE (the mark is skipped); any other file is bytes. A UTF-16 file
+ * reads exactly as the same text saved as UTF-8 without a mark. Text mode on every build: CR LF
+ * (in UTF-16, in code units) reads as LF, a lone CR stays; on Windows a Ctrl-Z ends the text.
  *
  * No export lets an exception reach the host. Where the work of an export can fail (memory
  * running out for a line, a path or a document), its failure answer is stated with it.
@@ -26,7 +38,9 @@
  * (except the bare banner of openDebugFile) and none ends with one. The log is not flushed after
  * each entry: its text reaches the disk when the log is closed (openDebugFile, openPdf,
  * openNotePad, or a reopen), when its buffer fills, or when the library is unloaded or the
- * process ends. Every stream still open is closed when the library is unloaded.
+ * process ends. Every stream still open is closed when the library is unloaded. A write that
+ * fails (a full disk, the process's file-size limit) closes the log until the next open; on
+ * POSIX such a write raises no SIGXFSZ, and the host's signal mask comes back as it was.
  */
 #ifndef DUNMORAL_H
 #define DUNMORAL_H
@@ -68,7 +82,8 @@ DUNMORAL_API void DUNMORAL_CALL openDataFile(void);
  * path: UTF-16, any length; NULL is the empty path (which opens nothing).
  * Log: "\nDebug File Opened", "\n len = N" (N: UTF-16 code units of path), then
  * "\nFile PATH Opened" or "\nFile PATH NOT opened", PATH in UTF-8 (an unpaired surrogate shows
- * as U+FFFD). A data file or log still open from before is closed first.
+ * as U+FFFD); what is no regular file, or a Windows device name, is "NOT opened". A data file or
+ * log still open from before is closed first.
  * Failure (with openDataFile): no data file, and the log closed after the entries written so
  * far; a parse then delivers zeros.
  */
@@ -116,23 +131,26 @@ DUNMORAL_API int32_t DUNMORAL_CALL closeFile(void);
  * Opens a text file for reading line by line, closing the one open before (the string from
  * the last Readline is freed).
  * path: UTF-16, any length; NULL is the empty path.
- * Returns 0 when the file is open, -1 when not (a directory is not opened; pipes and devices
- * are); after -1, Eof returns 1 and Readline returns empty strings.
+ * Returns 0 when the file is open, -1 when not (only a regular file opens, never a Windows
+ * device name); after -1, Eof returns 1 and Readline returns empty strings.
  */
 DUNMORAL_API int32_t DUNMORAL_CALL Open(const char16_t* path);
 
 /*
  * Reads the next line: the bytes up to a line feed, which is consumed and not returned; a
- * CR LF pair reads as a line feed. Returns as soon as the line feed is read (a pipe's writer
- * need not send more). Any length that fits in memory: reading a line of N bytes takes about
- * 3N bytes. The bytes are decoded as UTF-8 (pairs of surrogates above U+FFFF); a byte that is
- * not part of a valid UTF-8 sequence becomes the code unit of the same value; a zero byte ends
- * the string.
+ * CR LF pair reads as a line feed. A line may take at most 64 MiB (67108864 bytes) of the text
+ * before its line feed, zero bytes included (of a UTF-16 file, its UTF-8 form); one that takes
+ * more ends the reader as a line too long for memory does (below). Reading a line of N bytes
+ * takes about 3N bytes of memory. The bytes are decoded as UTF-8 (pairs of surrogates above
+ * U+FFFF); a byte that is not part of a valid UTF-8 sequence becomes the code unit of the same
+ * value; a zero byte ends the string. In a UTF-16 file a lone surrogate comes back as that code
+ * unit and an odd final byte is dropped.
  * Returns a zero-terminated UTF-16 string, never NULL, owned by the library and valid until the
  * next Readline, Open or Close: copy it before those. Empty when nothing is open, after a
  * failed Open, and at the end of the file.
- * Failure (a line too long for the memory left): an empty string, and the reader released as
- * by Close, so Eof returns 1 and the next Open works as usual. The file is not touched.
+ * Failure (a line too long for the memory left, or over 64 MiB): an empty string, and the
+ * reader released as by Close, so Eof returns 1 and the next Open works as usual. The file is
+ * not touched.
  */
 DUNMORAL_API const char16_t* DUNMORAL_CALL Readline(void);
 

@@ -21,8 +21,11 @@
  * from the heap and answers 8 when they cannot be had.
  *
  * The trace file "op1.txt" is written in the current working directory by selectRHS (fresh file),
- * initSimDouble and dump_u_dudt (appended). A trace file that cannot be opened is skipped. A NaN
- * is written "nan" whatever its sign, on every build.
+ * initSimDouble and dump_u_dudt (appended). A trace file that cannot be opened is skipped, and so
+ * is one that is no regular file (a FIFO, a socket, a device): nothing waits on it. A write past
+ * the process's file-size limit (ulimit -f) fails as on a full disk; on POSIX it raises no
+ * SIGXFSZ, and the host's signal mask comes back as it was. A NaN is written "nan" whatever its
+ * sign, on every build.
  */
 #ifndef SKELVANE_H
 #define SKELVANE_H

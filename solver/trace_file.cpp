@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "file_size_signal.h"
+#include "regular_file.h"
 #include "sim_state.h"
 
 namespace skelvane {
@@ -12,13 +14,16 @@ constexpr int kTracedParams = 19;
 constexpr int kTracedStateEntries = 20;
 
 // Opens the simulation's trace file, runs the writer on it and closes it; nothing happens if the
-// simulation has none or it won't open.
+// simulation has none, or it won't open or is no regular file (a FIFO would block the game, a
+// device swallow the block). A write past the process's file-size limit fails as on a full disk
+// instead of ending the game.
 template <typename Writer>
 void withTraceFile(const Simulation& sim, const char* mode, Writer write) {
     if (sim.traceFile[0] == '\0') {
         return;
     }
-    std::FILE* file = std::fopen(sim.traceFile, mode);
+    const regularfile::FileSizeSignalGuard guard;
+    std::FILE* file = regularfile::openForWriting(sim.traceFile, mode);
     if (file == nullptr) {
         return;
     }

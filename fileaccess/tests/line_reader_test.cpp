@@ -1,21 +1,12 @@
 // The line reader: every state a host can meet, line ends in text mode, any line length, and
 // how the bytes of a line become UTF-16.
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "dunmoral_api.h"
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <future>
-#include <thread>
-#endif
+#include "limited_child.h"
 
 using testsupport::writeFile;
 
@@ -171,7 +162,8 @@ TEST_F(DunmoralLineReaderTest, LinesAreDecodedAsUtf8AndStrayBytesKeepTheirValue)
         {"the last encoded surrogate", "\xED\xBF\xBF", u"\u00ED\u00BF\u00BF"},
         {"the last value before the surrogates", "\xED\x9F\xBF", u"\uD7FF"},
         {"above U+10FFFF", "\xF4\x90\x80\x80", u"\u00F4\u0090\u0080\u0080"},
-        {"bytes never in UTF-8", "\xFF\xFE", u"\u00FF\u00FE"},
+        // Not at the start of the file, where they would be a UTF-16 byte-order mark.
+        {"bytes never in UTF-8", "x\xFF\xFE", u"x\u00FF\u00FE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,41 +222,35 @@ TEST_F(DunmoralLineReaderTest, TheLineReaderSharesNothingWithTheTrussReader) {
     EXPECT_EQ(logText(), "\nDebug File Opened\n len = 9\nFile truss.txt Opened\n1 2 3 4 5");
 }
 
-#if !defined(_WIN32)
-
-// A line is handed over as soon as its line feed arrives, not when a buffer fills or the writer
-// ends: the writer pauses after the first line until the test has it.
-TEST_F(DunmoralLineReaderTest, ALineFromAPipeComesAsSoonAsItsLineFeed) {
-    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
-    std::promise<void> lineRead;
-    std::future<void> released = lineRead.get_future();
-    std::atomic<bool> pauseRanOut{false};
-    std::thread writer([&] {
-        const int fd = ::open("pipe", O_WRONLY);  // waits for the reader's Open
-        if (fd < 0) {
-            return;
-        }
-        const bool written = ::write(fd, "hello\n", 6) == 6;
-        // Long enough to tell a reader that waited for more from one that did not.
-        if (released.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-            pauseRanOut = true;
-        }
-        if (written) {
-            [[maybe_unused]] const auto rest = ::write(fd, "world\n", 6);
-        }
-        ::close(fd);
-    });
-    ASSERT_EQ(api_.Open(u"pipe"), 0);
-    EXPECT_EQ(readLine(), u"hello");
-    lineRead.set_value();
-    expectSteps({{u"world", 0}, {u"", 1}});
-    writer.join();
-    EXPECT_FALSE(pauseRanOut) << "Readline waited for the writer's pause to end";
-}
-
-TEST_F(DunmoralLineReaderTest, ADeviceStaysReadable) {
-    ASSERT_EQ(api_.Open(u"/dev/null"), 0);
+// The bound in full: no line takes more than 64 MiB of the file before its line feed. Sparse
+// files of zero bytes keep this cheap on disk; reading them takes a moment natively and far too
+// long under valgrind or in a Windows guest, where the bound's logic is shown small by
+// dunmoral_internal_tests.
+TEST_F(DunmoralLineReaderTest, ALineTakesAtMost64MiBOfTheFile) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "read in full natively only";
+#else
+    if (testsupport::underValgrind()) {
+        GTEST_SKIP() << "read in full natively only";
+    }
+    constexpr std::uintmax_t kBound = std::uintmax_t{64} << 20;
+    // Writes the bytes after `zeros` zero bytes, which a line never keeps.
+    auto zerosThen = [](const char* name, std::uintmax_t zeros, const char* bytes) {
+        writeFile(name, "");
+        std::filesystem::resize_file(name, zeros);
+        std::ofstream(name, std::ios::binary | std::ios::app) << bytes;
+    };
+    // One byte more ends the reader: the line after it is never read.
+    zerosThen("flood.txt", kBound + 1, "\nnext");
+    ASSERT_EQ(api_.Open(u"flood.txt"), 0);
     expectSteps({{u"", 1}});
-}
+    writeFile("small.txt", "a\n");
+    ASSERT_EQ(api_.Open(u"small.txt"), 0);  // the reader works on as usual
+    EXPECT_EQ(readLine(), u"a");
 
+    // Exactly the bound is a line.
+    zerosThen("bound.txt", kBound, "\nnext");
+    ASSERT_EQ(api_.Open(u"bound.txt"), 0);
+    expectSteps({{u"", 0}, {u"next", 1}});
 #endif
+}
