@@ -107,8 +107,12 @@ SKELVANE_API int32_t SKELVANE_CALL simR4_rkf45(int32_t sim, int32_t n, float* y,
 }
 
 SKELVANE_API int32_t SKELVANE_CALL simFlyFrame(int32_t sim, float dt, float* time, float* state) {
-    return onSimulation(sim, int32_t{SKELVANE_FLAG_INVALID},
-                        [&](Simulation& s) { return skelvane::flyFrame(s, dt, time, state); });
+    // Captures by value: the per-frame path, where every indirection counts.
+    return atExportBoundary(int32_t{SKELVANE_FLAG_INVALID}, [sim, dt, time, state] {
+        Simulation* const s = findSimulation(sim);
+        return s == nullptr ? int32_t{SKELVANE_FLAG_INVALID}
+                            : skelvane::flyFrame(*s, dt, time, state);
+    });
 }
 
 }  // extern "C"

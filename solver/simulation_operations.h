@@ -64,13 +64,14 @@ inline void readBack(const Simulation& sim, float* time, float* state) {
 // advanceSimDouble and getSimStateDouble, then the time and state read back; the frame's last
 // answer. A flight the host started with -1 stays stepwise, as the routine keeps it.
 inline int32_t flyFrame(Simulation& sim, float dt, float* time, float* state) {
+    Simulation* const s = &sim;
     const FrameOutcome out = advanceFrameWith(
-        static_cast<float>(sim.state.t), dt,
-        sim.flownStepwise ? StepMode::stepwise : StepMode::interval,
-        [&sim](float interval) { return advance(sim, interval); },
-        [&sim] { return static_cast<float>(sim.state.t); },
-        [&sim](int32_t flag) { sim.state.flag = flag; });
-    readBack(sim, time, state);
+        static_cast<float>(s->state.t), dt,
+        s->flownStepwise ? StepMode::stepwise : StepMode::interval,
+        [s](float interval) { return advance(*s, interval); },
+        [s] { return static_cast<float>(s->state.t); },
+        [s](int32_t flag) { s->state.flag = flag; });
+    readBack(*s, time, state);
     return out.flag;
 }
 

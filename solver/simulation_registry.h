@@ -27,8 +27,27 @@ inline Simulation& defaultSimulation() {
     return defaultSimulationRecord;
 }
 
+// What the registry knows of each slot's live simulation, apart from the rest of its
+// bookkeeping so that finding a simulation touches one array: its handle (0 while the slot is
+// free) and the record.
+struct LiveSlot {
+    int32_t handle;
+    Simulation* simulation;
+};
+extern LiveSlot liveSlots[registry_layout::kSlots];
+
 // The live simulation of that handle, or nullptr for 0, negative, unknown and destroyed ones.
-Simulation* findSimulation(int32_t handle);
+// Inline: every frame of every simulation starts here.
+inline Simulation* findSimulation(int32_t handle) {
+    if (handle <= 0) {
+        return nullptr;
+    }
+    const int32_t slot = (handle - 1) & registry_layout::kSlotMask;
+    if (slot >= registry_layout::kSlots || liveSlots[slot].handle != handle) {
+        return nullptr;
+    }
+    return liveSlots[slot].simulation;
+}
 
 // A new simulation in the state of a freshly loaded library; its handle, or 0 when there is
 // no free slot or no memory.
