@@ -18,8 +18,9 @@ using skelvane::FrameOutcome;
 using skelvane::kMaxAdvancesPerFrame;
 using skelvane::StepMode;
 
-// The loaded library's simulation: advanceSimDouble per call, getSimStateDouble for the time,
-// setSolverFlag to keep a stepwise flight stepwise.
+// The loaded library's default simulation: advanceSimDouble per call, getSimStateDouble for the
+// time, setSolverFlag to keep a stepwise flight stepwise. (Simulation in simulation.h flies any
+// simulation, by handle too.)
 FrameOutcome advanceSimulationFrame(const SkelvaneExports& api, float frameStart, float dt,
                                     StepMode mode = StepMode::interval);
 
@@ -33,7 +34,7 @@ struct SingleFlight {
     int32_t request = SKELVANE_FLAG_START;
 };
 
-// r4_rkf45 on the flight's arrays towards target.
+// r4_rkf45 on the flight's arrays towards target, with the default simulation's saved state.
 FrameOutcome advanceSingleFrame(const SkelvaneExports& api, SingleFlight& flight, float target);
 
 // A flag in words with its code, for what a host prints: "evaluation budget used (4)".
