@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "loaded_library.h"
+#include "recorded_flight.h"
 #include "scratch_directory.h"
 #include "shot.h"
 #include "simulation.h"
@@ -25,6 +26,8 @@ namespace {
 
 using hostsupport::Simulation;
 using hostsupport::SimulationHandle;
+using testsupport::FlightSpec;
+using Flight = testsupport::RecordedFlight;
 
 class HostSimulationTest : public ::testing::Test {
   protected:
@@ -101,94 +104,16 @@ TEST_F(HostSimulationTest, BeyondCapacityAHandleIsNotMadeAndTheLibraryRefusesIt)
     EXPECT_TRUE(SimulationHandle(api_).made());
 }
 
-std::string bitsOf(float v) {
-    uint32_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return std::to_string(b);
-}
-
-// One flight through a Simulation: the double-precision simulation by the host's own loop or in
-// one simFlyFrame call per frame, or r4_rkf45 on host arrays. Each frame leaves a line of its
-// last answer and the bits of the time and state.
-struct FlightSpec {
-    hostsupport::Shot shot;
-    int32_t power = -6;
-    bool single = false;
-    bool stepwise = false;
-    bool inLibrary = false;  // simFlyFrame
-    float dt = 1.0f / 60.0f;
-    int frames = 60;
-};
-
-class Flight {
-  public:
-    Flight(Simulation sim, FlightSpec spec) : sim_(sim), spec_(spec) {
-        const std::array<float, 4> launch = hostsupport::launchState(spec.shot);
-        std::copy(launch.begin(), launch.end(), single_.y);
-        single_.relerr = single_.abserr = std::pow(10.0f, float(spec.power));
-        single_.request = spec.stepwise ? SKELVANE_FLAG_START_STEPWISE : SKELVANE_FLAG_START;
-    }
-
-    void start() {
-        const hostsupport::ModelParameters params =
-            spec_.single ? hostsupport::singleModelParameters(spec_.shot)
-                         : hostsupport::doubleModelParameters(spec_.shot);
-        sim_.selectRHS(1, 4, params.data());
-        if (spec_.single) {
-            return;
-        }
-        EXPECT_EQ(sim_.initSimDouble(4, spec_.power, hostsupport::initialValues(spec_.shot).data()),
-                  SKELVANE_FLAG_START);
-        sim_.dump_u_dudt();
-        if (spec_.stepwise) {
-            sim_.setSolverFlag(SKELVANE_FLAG_START_STEPWISE);
-        }
-    }
-
-    bool done() const { return static_cast<int>(record_.size()) == spec_.frames; }
-    const std::vector<std::string>& record() const { return record_; }
-
-    void frame() {
-        float t = 0.0f;
-        float y[4] = {};
-        int32_t flag = 0;
-        if (spec_.single) {
-            const float target = float(record_.size() + 1) * spec_.dt;
-            flag = sim_.advanceSingleFrame(single_, target).flag;
-            t = single_.t;
-            std::memcpy(y, single_.y, sizeof y);
-        } else if (spec_.inLibrary) {
-            flag = sim_.flyFrame(spec_.dt, &t, y);
-        } else {
-            const hostsupport::StepMode mode =
-                spec_.stepwise ? hostsupport::StepMode::stepwise : hostsupport::StepMode::interval;
-            flag = sim_.advanceFrame(sim_.time(), spec_.dt, mode).flag;
-            sim_.getSimStateDouble(&t, y);
-        }
-        std::string line = std::to_string(flag) + " " + bitsOf(t);
-        for (float v : y) {
-            line += " " + bitsOf(v);
-        }
-        record_.push_back(line);
-    }
-
-  private:
-    Simulation sim_;
-    FlightSpec spec_;
-    hostsupport::SingleFlight single_;
-    std::vector<std::string> record_;
-};
-
 TEST_F(HostSimulationTest, FlightsSideBySideGiveTheirBitsAloneInTheDefaultSimulation) {
     FlightSpec drag;
     FlightSpec steep;
     steep.shot.angleDegrees = 80.0;
     steep.power = -9;
-    steep.inLibrary = true;
+    steep.libraryFrames = true;
     FlightSpec stepwise;
     stepwise.shot = hostsupport::dragDominatedShot();
     stepwise.stepwise = true;
-    stepwise.inLibrary = true;
+    stepwise.libraryFrames = true;
     stepwise.dt = 0.25f;
     stepwise.frames = 12;
     FlightSpec light;
@@ -202,11 +127,11 @@ TEST_F(HostSimulationTest, FlightsSideBySideGiveTheirBitsAloneInTheDefaultSimula
     std::vector<std::vector<std::string>> alone;
     std::vector<std::string> traces;
     for (FlightSpec spec : specs) {
-        spec.inLibrary = false;
+        spec.libraryFrames = false;
         Flight flight(Simulation::defaultOne(api_), spec);
         flight.start();
         while (!flight.done()) {
-            flight.frame();
+            flight.flyFrame();
         }
         alone.push_back(flight.record());
         traces.push_back(testsupport::readTextFile("op1.txt"));
@@ -230,7 +155,7 @@ TEST_F(HostSimulationTest, FlightsSideBySideGiveTheirBitsAloneInTheDefaultSimula
     }
     std::shuffle(order.begin(), order.end(), std::mt19937(27));
     for (std::size_t i : order) {
-        flights[i].frame();
+        flights[i].flyFrame();
     }
     for (std::size_t i = 0; i < specs.size(); ++i) {
         EXPECT_EQ(flights[i].record(), alone[i]) << "flight " << i;

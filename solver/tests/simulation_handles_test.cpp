@@ -12,158 +12,18 @@
 #include <vector>
 
 #include "frame_protocol.h"
+#include "recorded_flight.h"
 #include "shot.h"
+#include "simulation.h"
 #include "skelvane_api.h"
 
 namespace {
 
+using hostsupport::Simulation;
+using testsupport::FlightSpec;
+using Flight = testsupport::RecordedFlight;
+
 const float kNan = std::numeric_limits<float>::quiet_NaN();
-
-std::string bitsOf(float v) {
-    uint32_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return std::to_string(b);
-}
-
-// What one flight is: a shot, its tolerance, its equation count (the model writes four; any
-// further entries stay constant), its driver and its frames.
-struct FlightSpec {
-    hostsupport::Shot shot;
-    int32_t power = -6;
-    int32_t equations = 4;
-    bool single = false;  // r4_rkf45 on host arrays, else the double-precision simulation
-    bool stepwise = false;
-    bool libraryFrames = false;  // simFlyFrame for a simulation made by handle
-    float dt = 1.0f / 60.0f;
-    int frames = 90;
-};
-
-// One flight in one simulation: the default one through the exports without a handle, or the
-// simulation of a handle through the twins. Each frame goes through the project's frame
-// routine and leaves a line of its answers and the bits of the time and state read back.
-class Flight {
-  public:
-    Flight(const SkelvaneApi& api, FlightSpec spec, int32_t handle)
-        : api_(api), spec_(spec), handle_(handle) {}
-
-    int32_t handle() const { return handle_; }
-    const std::vector<std::string>& record() const { return record_; }
-    bool done() const { return static_cast<int>(record_.size()) == spec_.frames; }
-
-    void start() {
-        const int32_t n = spec_.equations;
-        std::vector<float> initial(SKELVANE_INITIAL_VALUE_COUNT, 0.0f);
-        const std::array<float, 4> launch = hostsupport::launchState(spec_.shot);
-        for (std::size_t i = 0; i < initial.size(); ++i) {
-            initial[i] = i < 4 ? launch[i] : 0.25f * float(i);  // extras must stay as they are
-        }
-        const hostsupport::ModelParameters params =
-            spec_.single ? hostsupport::singleModelParameters(spec_.shot)
-                         : hostsupport::doubleModelParameters(spec_.shot);
-        if (handle_ == 0) {
-            api_.selectRHS(1, n, params.data());
-        } else {
-            api_.simSelectRHS(handle_, 1, n, params.data());
-        }
-        if (spec_.single) {
-            y_.assign(initial.begin(), initial.begin() + n);
-            yp_.assign(static_cast<std::size_t>(n), 0.0f);
-            relerr_ = abserr_ = std::pow(10.0f, float(spec_.power));
-            request_ = spec_.stepwise ? SKELVANE_FLAG_START_STEPWISE : SKELVANE_FLAG_START;
-            return;
-        }
-        const int32_t flag = handle_ == 0
-                                 ? api_.initSimDouble(n, spec_.power, initial.data())
-                                 : api_.simInitSimDouble(handle_, n, spec_.power, initial.data());
-        EXPECT_EQ(flag, SKELVANE_FLAG_START);
-        // The dump shows the derivative of initialisation's one evaluation.
-        if (handle_ == 0) {
-            api_.dump_u_dudt();
-        } else {
-            api_.simDump_u_dudt(handle_);
-        }
-        if (spec_.stepwise) {
-            setFlag(SKELVANE_FLAG_START_STEPWISE);
-        }
-    }
-
-    // One frame; its line holds the frame's last answer and the bits of time and state.
-    void flyFrame() {
-        float t = 0.0f;
-        std::vector<float> state(static_cast<std::size_t>(spec_.equations));
-        std::string line;
-        if (spec_.libraryFrames && handle_ != 0) {
-            line = std::to_string(api_.simFlyFrame(handle_, spec_.dt, &t, state.data()));
-        } else {
-            const hostsupport::FrameOutcome out = spec_.single ? singleFrame() : doubleFrame();
-            line = std::to_string(out.flag);
-            if (spec_.single) {
-                t = t_;
-                state = y_;
-            } else {
-                readBack(&t, state.data());
-            }
-        }
-        line += " t " + bitsOf(t);
-        for (float v : state) {
-            line += " " + bitsOf(v);
-        }
-        record_.push_back(line);
-    }
-
-  private:
-    void setFlag(int32_t flag) {
-        if (handle_ == 0) {
-            api_.setSolverFlag(flag);
-        } else {
-            api_.simSetSolverFlag(handle_, flag);
-        }
-    }
-    void readBack(float* t, float* state) const {
-        if (handle_ == 0) {
-            api_.getSimStateDouble(t, state);
-        } else {
-            api_.simGetSimStateDouble(handle_, t, state);
-        }
-    }
-
-    hostsupport::FrameOutcome doubleFrame() {
-        float frameStart = 0.0f;
-        readBack(&frameStart, nullptr);
-        return hostsupport::advanceFrameWith(
-            frameStart, spec_.dt,
-            spec_.stepwise ? hostsupport::StepMode::stepwise : hostsupport::StepMode::interval,
-            [this](float interval) {
-                return handle_ == 0 ? api_.advanceSimDouble(interval)
-                                    : api_.simAdvanceSimDouble(handle_, interval);
-            },
-            [this] {
-                float now = 0.0f;
-                readBack(&now, nullptr);
-                return now;
-            },
-            [this](int32_t flag) { setFlag(flag); });
-    }
-
-    hostsupport::FrameOutcome singleFrame() {
-        const float target = float(record_.size() + 1) * spec_.dt;
-        return hostsupport::advanceSingleFrameWith(target, request_, [this](float to, int32_t r) {
-            const int32_t n = spec_.equations;
-            return handle_ == 0
-                       ? api_.r4_rkf45(n, y_.data(), yp_.data(), &t_, to, &relerr_, abserr_, r)
-                       : api_.simR4_rkf45(handle_, n, y_.data(), yp_.data(), &t_, to, &relerr_,
-                                          abserr_, r);
-        });
-    }
-
-    const SkelvaneApi& api_;
-    FlightSpec spec_;
-    int32_t handle_;
-    std::vector<float> y_, yp_;
-    float t_ = 0.0f, relerr_ = 0.0f, abserr_ = 0.0f;
-    int32_t request_ = SKELVANE_FLAG_START;
-    std::vector<std::string> record_;
-};
 
 class SimulationHandlesTest : public SkelvaneTest {
   protected:
@@ -173,7 +33,7 @@ class SimulationHandlesTest : public SkelvaneTest {
         std::string trace;
     };
     Reference flyAlone(const FlightSpec& spec) {
-        Flight flight(api_, spec, 0);
+        Flight flight(Simulation::defaultOne(api_), spec);
         flight.start();
         while (!flight.done()) {
             flight.flyFrame();
@@ -328,9 +188,9 @@ TEST_F(SimulationHandlesTest, EveryFlightGivesItsBitsAloneWhateverItsNeighboursD
 
         std::vector<Flight> flights;
         for (const FlightSpec& s : c.flights) {
-            flights.emplace_back(api_, s, create());
+            flights.emplace_back(Simulation::byHandle(api_, create()), s);
             if (c.traced) {
-                ASSERT_EQ(api_.simSetTrace(flights.back().handle(), 1), 1);
+                ASSERT_EQ(api_.simSetTrace(flights.back().simulation().handle(), 1), 1);
             }
         }
         for (Flight& f : flights) {
@@ -350,7 +210,8 @@ TEST_F(SimulationHandlesTest, EveryFlightGivesItsBitsAloneWhateverItsNeighboursD
             }
             if (c.churn) {
                 const int32_t passer = create();
-                Flight(api_, spec(1.0, 25, 35, -5, 4, random() % 2 == 0, false, 0.1f), passer)
+                Flight(Simulation::byHandle(api_, passer),
+                       spec(1.0, 25, 35, -5, 4, random() % 2 == 0, false, 0.1f))
                     .start();
                 api_.simAdvanceSimDouble(passer, 0.1f);
                 EXPECT_EQ(api_.destroySimulation(passer), 1);
@@ -359,7 +220,8 @@ TEST_F(SimulationHandlesTest, EveryFlightGivesItsBitsAloneWhateverItsNeighboursD
         for (std::size_t i = 0; i < flights.size(); ++i) {
             EXPECT_EQ(flights[i].record(), references[i].record) << "flight " << i;
             if (c.traced) {
-                const std::string traceFile = "op1-" + std::to_string(flights[i].handle()) + ".txt";
+                const std::string traceFile =
+                    "op1-" + std::to_string(flights[i].simulation().handle()) + ".txt";
                 EXPECT_EQ(testsupport::readTextFile(traceFile), references[i].trace)
                     << "flight " << i;
             }
@@ -373,10 +235,10 @@ TEST_F(SimulationHandlesTest, UnknownHandlesAreRefusedAndChangeNothing) {
     // called with a handle that names no live simulation.
     const hostsupport::Shot shot;
     FlightSpec liveSpec;
-    Flight live(api_, liveSpec, create());
+    Flight live(Simulation::byHandle(api_, create()), liveSpec);
     live.start();
     live.flyFrame();
-    Flight byDefault(api_, liveSpec, 0);
+    Flight byDefault(Simulation::defaultOne(api_), liveSpec);
     byDefault.start();
     byDefault.flyFrame();
 
@@ -386,9 +248,16 @@ TEST_F(SimulationHandlesTest, UnknownHandlesAreRefusedAndChangeNothing) {
     ASSERT_NE(reusesTheSlot, destroyed);
     ASSERT_EQ(api_.destroySimulation(reusesTheSlot), 1);
 
-    const int32_t unknown[] = {
-        0,        -1,      -2, INT_MIN, INT_MAX, destroyed, reusesTheSlot, live.handle() + 1,
-        1 + 2048, 1 - 2048};
+    const int32_t unknown[] = {0,
+                               -1,
+                               -2,
+                               INT_MIN,
+                               INT_MAX,
+                               destroyed,
+                               reusesTheSlot,
+                               live.simulation().handle() + 1,
+                               1 + 2048,
+                               1 - 2048};
     const hostsupport::ModelParameters params = hostsupport::doubleModelParameters(shot);
     for (int32_t h : unknown) {
         SCOPED_TRACE("handle " + std::to_string(h));

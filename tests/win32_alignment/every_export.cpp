@@ -79,6 +79,16 @@ class Record {
     std::vector<std::string>& lines_;
 };
 
+// r4_rkf45's arrays for the shot at its launch, tolerances 1e-5.
+hostsupport::SingleFlight launchedSingle(const hostsupport::Shot& shot) {
+    hostsupport::SingleFlight single;
+    const std::array<float, 4> launch = hostsupport::launchState(shot);
+    std::memcpy(single.y, launch.data(), sizeof single.y);
+    single.relerr = 1e-5f;
+    single.abserr = 1e-5f;
+    return single;
+}
+
 // The default shot, flown through the project's frame routine with every call going through
 // the misaligning stub: the double-precision simulation, restarted halfway with heavier drag,
 // then r4_rkf45 on arrays of its own.
@@ -115,11 +125,7 @@ void flyBothDrivers(const hostsupport::SkelvaneExports& api, ExportCaller& call,
     }
 
     call("updateParams", api.updateParams, hostsupport::singleModelParameters(shot).data());
-    hostsupport::SingleFlight single;
-    const std::array<float, 4> launch = hostsupport::launchState(shot);
-    std::memcpy(single.y, launch.data(), sizeof single.y);
-    single.relerr = 1e-5f;
-    single.abserr = 1e-5f;
+    hostsupport::SingleFlight single = launchedSingle(shot);
     for (int frame = 1; frame <= kFrames; ++frame) {
         const hostsupport::FrameOutcome out = hostsupport::advanceSingleFrameWith(
             static_cast<float>(frame) * kFrame, single.request, [&](float target, int32_t flag) {
@@ -160,11 +166,7 @@ void flyByHandle(const hostsupport::SkelvaneExports& api, ExportCaller& call, Re
     call("simSetRKF_ICs", api.simSetRKF_ICs, first, 4, start.data());
     call("simSelectRHS", api.simSelectRHS, second, 1, 4,
          hostsupport::singleModelParameters(shot).data());
-    hostsupport::SingleFlight single;
-    const std::array<float, 4> launch = hostsupport::launchState(shot);
-    std::memcpy(single.y, launch.data(), sizeof single.y);
-    single.relerr = 1e-5f;
-    single.abserr = 1e-5f;
+    hostsupport::SingleFlight single = launchedSingle(shot);
     for (int frame = 1; frame <= kFrames; ++frame) {
         if (frame == kFrames / 2) {
             hostsupport::Shot heavier = shot;
