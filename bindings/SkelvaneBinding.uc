@@ -217,9 +217,10 @@ dllimport final function int simR4_rkf45(int Sim, int N, out SkelvaneVector Y, o
 
 /** One game frame of Sim in one call: advances it by DeltaTime, answering 3, 4, 7 and -2 itself
  *  as the host loop above does (at most 8 advances), then reads the time and the state back as
- *  getSimStateDouble does (at most 100 entries written). Returns the frame's last flag: 2 when
- *  the frame's end was reached; 5, 6 and 8 need the script as the flag table says; any other
- *  value means the bound left the frame short and the next frame goes on from there. A flight
+ *  getSimStateDouble does (at most 100 entries written). Returns the frame's last flag: 5, 6 and
+ *  8 need the script as the flag table says; every other value means the flight goes on and the
+ *  next frame advances from the time reached (2: the frame's end was reached; -2 or 4: the float
+ *  time reached it, or the bound left the frame short; 3 or 7: the bound left it short). A flight
  *  started with setSolverFlag(-1) stays in single steps. 8, with Time and StateValues untouched,
  *  for a handle that is not live. */
 dllimport final function int simFlyFrame(int Sim, float DeltaTime, out float Time, out SkelvaneVector StateValues);

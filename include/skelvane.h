@@ -322,11 +322,12 @@ SKELVANE_API int32_t SKELVANE_CALL simR4_rkf45(int32_t sim, int32_t n, float* y,
  * by dt through the frame routine the project's hosts use (the same dt again after 3 or 7, the
  * rest of the frame after 4 or -2, at most 8 advances, then the frame is left where it stands and
  * the next one advances from the time reached), then reads the time and state back as
- * simGetSimStateDouble does (time and state may be NULL). Returns the frame's last flag: 2 when
- * the frame's end was reached; 5, 6 and 8 need the host as the flag table says; any other value
- * means the bound left the frame short, and the next frame goes on from there. The same bits as
- * the host's own loop of simAdvanceSimDouble and simGetSimStateDouble. An unknown handle answers
- * 8 and leaves time and state untouched.
+ * simGetSimStateDouble does (time and state may be NULL). Returns the frame's last flag: 5, 6 and
+ * 8 need the host as the flag table says; every other value means the flight goes on, and the
+ * next frame advances from the time reached: 2 when the frame's end was reached, -2 or 4 when the
+ * float time reached the frame's end or the bound left the frame short, 3 or 7 when the bound
+ * left it short. The same bits as the host's own loop of simAdvanceSimDouble and
+ * simGetSimStateDouble. An unknown handle answers 8 and leaves time and state untouched.
  */
 SKELVANE_API int32_t SKELVANE_CALL simFlyFrame(int32_t sim, float dt, float* time, float* state);
 
