@@ -54,6 +54,7 @@ void disturb(const SkelvaneApi& api, int32_t h, std::mt19937& random) {
     static const hostsupport::Shot other = hostsupport::dragDominatedShot();
     hostsupport::ModelParameters params = hostsupport::doubleModelParameters(other);
     float y[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    float initial[SKELVANE_INITIAL_VALUE_COUNT] = {1, 2, 3, 4, 5, 6, 7, 8};  // all 20 are read
     float yp[8] = {};
     float t = 0.0f;
     float relerr = 1e-3f;
@@ -79,7 +80,7 @@ void disturb(const SkelvaneApi& api, int32_t h, std::mt19937& random) {
             break;
         case 4:
             api.simSelectRHS(h, 1, int32_t(4 + random() % 4), params.data());
-            api.simInitSimDouble(h, int32_t(4 + random() % 4), -3, y);
+            api.simInitSimDouble(h, int32_t(4 + random() % 4), -3, initial);
             break;
         case 5:
             api.simR4_rkf45(h, 4, y, yp, &t, 1.0f, &relerr, 1e-3f, SKELVANE_FLAG_START);
