@@ -152,6 +152,79 @@ class LibraryFloat : public FlightMethod {
     int frameIndex_ = 0;
 };
 
+// ---- many simulations by handle ------------------------------------------------------------
+
+// How a fleet flies each of its simulations through one frame.
+enum class FrameCall { flyFrame, twins };
+
+template <FrameCall kCall>
+class Fleet : public FlightMethod {
+  public:
+    Fleet(const SkelvaneExports& api, std::shared_ptr<const SimulationPool> pool, int simulations)
+        : api_(api), pool_(std::move(pool)), flights_(static_cast<std::size_t>(simulations)) {
+        if (pool_->handles().size() < flights_.size()) {
+            throw std::logic_error("the simulation pool is smaller than a fleet");
+        }
+    }
+    std::string name() const override {
+        return std::string(kCall == FrameCall::flyFrame ? "simFlyFrame"
+                                                        : "simAdvance+simGetState") +
+               " x " + std::to_string(flights_.size());
+    }
+    // Handles write no trace file, so a start is cheap and serves as the restart too.
+    void start(const Shot& shot, int toleranceExponent) override {
+        frame_ = shot.frameSeconds();
+        const auto params = hostParams(shot, false);
+        const auto initial = hostInitialValues(shot);
+        for (std::size_t i = 0; i < flights_.size(); ++i) {
+            const int32_t sim = pool_->handles()[i];
+            api_.simSelectRHS(sim, 1, 4, params.data());
+            api_.simInitSimDouble(sim, 4, toleranceExponent, initial.data());
+            flights_[i] = HostFlight{sim, 0.0f, {0.0f, shot.vx0, 0.0f, shot.vy0}};
+        }
+    }
+    void frame() override {
+        for (HostFlight& f : flights_) {
+            if constexpr (kCall == FrameCall::flyFrame) {
+                const int32_t flag = api_.simFlyFrame(f.sim, frame_, &f.t, f.y.data());
+                if (flag != SKELVANE_FLAG_REACHED) {
+                    hostMustRestart(*this, flag);
+                }
+            } else {
+                doubleProtocolFrame(
+                    *this, f.t, frame_,
+                    [&](float dt) { return api_.simAdvanceSimDouble(f.sim, dt); },
+                    [&] {
+                        float now = 0.0f;
+                        api_.simGetSimStateDouble(f.sim, &now, nullptr);
+                        return now;
+                    });
+                api_.simGetSimStateDouble(f.sim, &f.t, f.y.data());
+            }
+        }
+    }
+    double time() const override { return flights_.back().t; }
+    State4 state() const override {
+        const auto& y = flights_.back().y;
+        return {y[0], y[1], y[2], y[3]};
+    }
+    long long evaluations() const override { return -1; }
+    int simulations() const override { return static_cast<int>(flights_.size()); }
+
+  private:
+    // What the game's actor keeps of its projectile: the handle and the time and state read back.
+    struct HostFlight {
+        int32_t sim = 0;
+        float t = 0.0f;
+        std::array<float, 4> y{};
+    };
+
+    const SkelvaneExports& api_;
+    std::shared_ptr<const SimulationPool> pool_;
+    std::vector<HostFlight> flights_;
+    float frame_ = 0.0f;
+};
+
 // ---- the library's own driver linked in: the bound, and the counted twin ----------------------
 //
 // The same instantiation the exports run for the projectile model on four equations (model
@@ -360,11 +433,38 @@ class BoostControlled : public FlightMethod {
 
 }  // namespace
 
+SimulationPool::SimulationPool(const SkelvaneExports& api, int size) : api_(api) {
+    for (int i = 0; i < size; ++i) {
+        const int32_t sim = api_.createSimulation();
+        if (sim <= 0) {
+            throw std::runtime_error("createSimulation answered " + std::to_string(sim) +
+                                     " after " + std::to_string(i) + " simulations");
+        }
+        handles_.push_back(sim);
+    }
+}
+
+SimulationPool::~SimulationPool() {
+    for (int32_t sim : handles_) {
+        api_.destroySimulation(sim);
+    }
+}
+
 std::unique_ptr<FlightMethod> makeLibraryDouble(const SkelvaneExports& api) {
     return std::make_unique<LibraryDouble>(api);
 }
 std::unique_ptr<FlightMethod> makeLibraryFloat(const SkelvaneExports& api) {
     return std::make_unique<LibraryFloat>(api);
+}
+std::unique_ptr<FlightMethod> makeFleetFlyFrame(const SkelvaneExports& api,
+                                                std::shared_ptr<const SimulationPool> pool,
+                                                int simulations) {
+    return std::make_unique<Fleet<FrameCall::flyFrame>>(api, std::move(pool), simulations);
+}
+std::unique_ptr<FlightMethod> makeFleetTwins(const SkelvaneExports& api,
+                                             std::shared_ptr<const SimulationPool> pool,
+                                             int simulations) {
+    return std::make_unique<Fleet<FrameCall::twins>>(api, std::move(pool), simulations);
 }
 std::unique_ptr<FlightMethod> makeLinkedDouble() {
     return std::make_unique<LinkedDriver<double, CountedModel>>("driver linked in (double)");

@@ -45,6 +45,9 @@ class FlightMethod {
     virtual long long evaluations() const = 0;
     // False for single-precision methods: the work-precision picture floors their tolerance.
     virtual bool doublePrecision() const { return true; }
+    // Simulations flown by one frame(): per-frame figures are divided by it, so that they are
+    // per simulation-frame.
+    virtual int simulations() const { return 1; }
 };
 
 // The host's path: the loaded library, advanceSimDouble + getSimStateDouble per frame (state read
@@ -58,6 +61,33 @@ std::unique_ptr<FlightMethod> makeLibraryFloat(const SkelvaneExports& api);
 // library's bits frame for frame.
 std::unique_ptr<FlightMethod> makeLinkedDouble();
 std::unique_ptr<FlightMethod> makeLinkedFloat();
+// Simulations made by handle (createSimulation) for the fleets below, made once and shared: each
+// fleet flies the first N of them and starts them afresh at its every start, so that fleets of
+// every size fit the library's capacity at once. Destroys them when it goes.
+class SimulationPool {
+  public:
+    // Throws std::runtime_error when the library cannot make that many.
+    SimulationPool(const SkelvaneExports& api, int size);
+    ~SimulationPool();
+    SimulationPool(const SimulationPool&) = delete;
+    SimulationPool& operator=(const SimulationPool&) = delete;
+    const std::vector<int32_t>& handles() const { return handles_; }
+
+  private:
+    const SkelvaneExports& api_;
+    std::vector<int32_t> handles_;
+};
+
+// A game's N projectiles: N simulations of the pool, each started on the shot and flown one
+// frame per game frame, in handle order. time() and state() are the last simulation's, read back
+// as floats. With simFlyFrame: one call per simulation-frame. With the twins: the frame routine
+// on simAdvanceSimDouble and simGetSimStateDouble, as a host without simFlyFrame flies them.
+std::unique_ptr<FlightMethod> makeFleetFlyFrame(const SkelvaneExports& api,
+                                                std::shared_ptr<const SimulationPool> pool,
+                                                int simulations);
+std::unique_ptr<FlightMethod> makeFleetTwins(const SkelvaneExports& api,
+                                             std::shared_ptr<const SimulationPool> pool,
+                                             int simulations);
 // GSL odeiv2: driver with the rkf45 stepper and the y_new control (|err| <= abs + rel |y|).
 std::unique_ptr<FlightMethod> makeGslRkf45();
 // Boost.Odeint integrate_adaptive with a controlled Cash-Karp 5(4) / Dormand-Prince 5(4) stepper

@@ -1,6 +1,8 @@
 // The per-frame comparison: Skelvane through its exports (loaded by name, as the host loads it),
 // GSL's rkf45 driver, Boost.Odeint's controlled Cash-Karp and Dormand-Prince steppers and the
-// bound, on the demo's default shot (tolerance 1e-6, 1/60 s frames, 10 s).
+// bound, on the demo's default shot (tolerance 1e-6, 1/60 s frames, 10 s). Then a game's case:
+// N = 1, 10, 100 and 1000 simulations made by handle, each flown one frame per game frame with
+// simFlyFrame, and with simAdvanceSimDouble + simGetSimStateDouble through the frame routine.
 //
 // Before anything is timed the suite checks that the linked-in copy of the driver and the bound
 // give the loaded library's bits frame for frame, and that the allocation counter sees the
@@ -28,6 +30,7 @@
 #include "loaded_library.h"
 #include "machine_info.h"
 #include "shots.h"
+#include "simulation.h"
 
 namespace {
 
@@ -35,11 +38,15 @@ using bench::FlightMethod;
 using bench::Shot;
 
 constexpr int kToleranceExponent = -6;
+// The fleets' sizes: a game's projectiles in the air at once.
+constexpr int kFleetSizes[] = {1, 10, 100, 1000};
+constexpr int kLargestFleet = 1000;
+static_assert(kLargestFleet <= SKELVANE_MAX_SIMULATIONS, "the library holds every fleet");
 
 struct Entry {
     std::string key;  // short name for the command line
     std::unique_ptr<FlightMethod> method;
-    enum Role { Subject, Peer, Bound, Linked } role;
+    enum Role { Subject, Peer, Bound, Linked, Fleet } role;
     bool single;  // single precision: compared with the float bound
 };
 
@@ -83,7 +90,8 @@ Probe probe(FlightMethod& method, FlightMethod* counter, bool lumped) {
     const uint64_t before = bench::allocationCount();
     for (int k = 0; k < shot.frames; ++k)
         method.frame();
-    p.allocationsPerFrame = double(bench::allocationCount() - before) / shot.frames;
+    p.allocationsPerFrame =
+        double(bench::allocationCount() - before) / (double(shot.frames) * method.simulations());
 
     // Evaluations: the method's own count, or the linked-in twin's for the loaded library.
     FlightMethod& counted = counter != nullptr ? *counter : method;
@@ -119,6 +127,8 @@ void frameBenchmark(benchmark::State& st, FlightMethod* method) {
         method->frame();
         ++frame;
     }
+    // Simulation-frames per second, beside the time of a game frame of all the simulations.
+    st.SetItemsProcessed(st.iterations() * method->simulations());
     bench::State4 y = method->state();
     benchmark::DoNotOptimize(y);
 }
@@ -162,15 +172,19 @@ int instructionRun(std::vector<Entry>& entries, const std::string& key) {
         if (e.key != key)
             continue;
         const Shot shot = bench::defaultShot(10.0);
-        constexpr int kFlights = 3;
-        for (int f = 0; f < kFlights; ++f) {
+        // Every flight flies the same frames, so one is enough for a fleet: 6000 and more
+        // simulation-frames, and the 1000 simulations' stay within a minute of callgrind.
+        const int flights = e.method->simulations() == 1 ? 3 : 1;
+        for (int f = 0; f < flights; ++f) {
             e.method->start(shot, kToleranceExponent);
             CALLGRIND_TOGGLE_COLLECT;
             for (int k = 0; k < shot.frames; ++k)
                 e.method->frame();
             CALLGRIND_TOGGLE_COLLECT;
         }
-        std::printf("frames %d\n", kFlights * shot.frames);
+        // Simulation-frames: the counts are per simulation per frame.
+        std::printf("frames %lld\n",
+                    static_cast<long long>(flights) * shot.frames * e.method->simulations());
         return 0;
     }
     std::fprintf(stderr, "no method named %s (see --list)\n", key.c_str());
@@ -202,6 +216,21 @@ int main(int argc, char** argv) {
     entries.push_back({"bound-float", bench::makeBoundFloat(), Entry::Bound, true});
     entries.push_back({"linked", bench::makeLinkedDouble(), Entry::Linked, false});
     entries.push_back({"linked-float", bench::makeLinkedFloat(), Entry::Linked, true});
+    std::shared_ptr<const bench::SimulationPool> pool;
+    try {
+        pool = std::make_shared<const bench::SimulationPool>(api, kLargestFleet);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
+        return 1;
+    }
+    for (int n : kFleetSizes) {
+        entries.push_back({"fly-" + std::to_string(n), bench::makeFleetFlyFrame(api, pool, n),
+                           Entry::Fleet, false});
+    }
+    for (int n : kFleetSizes) {
+        entries.push_back({"twins-" + std::to_string(n), bench::makeFleetTwins(api, pool, n),
+                           Entry::Fleet, false});
+    }
     auto find = [&entries](const std::string& key) -> FlightMethod& {
         for (Entry& e : entries)
             if (e.key == key)
@@ -227,6 +256,10 @@ int main(int argc, char** argv) {
         differences.push_back(firstDifference(find("linked"), find("bound"), *s, false));
         differences.push_back(firstDifference(find("r4"), find("linked-float"), *s, false));
         differences.push_back(firstDifference(find("r4"), find("bound-float"), *s, false));
+        for (Entry& e : entries) {
+            if (e.role == Entry::Fleet)
+                differences.push_back(firstDifference(*e.method, find("linked"), *s, true));
+        }
     }
     for (const std::string& d : differences) {
         if (!d.empty()) {
@@ -251,9 +284,9 @@ int main(int argc, char** argv) {
 
     std::map<std::string, Probe> probes;
     for (Entry& e : entries) {
-        FlightMethod* counter = e.key == "skelvane" ? &find("linked")
-                                : e.key == "r4"     ? &find("linked-float")
-                                                    : nullptr;
+        FlightMethod* counter = e.key == "skelvane" || e.role == Entry::Fleet ? &find("linked")
+                                : e.key == "r4" ? &find("linked-float")
+                                                : nullptr;
         probes[e.key] = probe(*e.method, counter, e.single);
     }
 
@@ -286,10 +319,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    // The table.
+    // The table. Times are per simulation-frame: a fleet's game frame over its simulations.
     std::map<std::string, double> ns;
     for (const Entry& e : entries)
-        ns[e.key] = median(reporter.times[e.key]);
+        ns[e.key] = median(reporter.times[e.key]) / e.method->simulations();
     double bestPeer = INFINITY;
     std::string bestPeerName;
     for (const Entry& e : entries) {
@@ -309,6 +342,8 @@ int main(int argc, char** argv) {
     std::printf("%-36s %9s %8s %8s %10s %10s %12s %10s\n", "method", "ns/frame", "x bound",
                 "x peer", "evals/fr", "allocs/fr", "fall |dv|", "fall /tol");
     for (const Entry& e : entries) {
+        if (e.role == Entry::Fleet)
+            continue;
         const Probe& p = probes[e.key];
         const double bound = ns[e.single ? "bound-float" : "bound"];
         std::printf(
@@ -335,10 +370,39 @@ int main(int argc, char** argv) {
     std::printf("  r4_rkf45 <= 2 x float bound:                      %.2f x  %s\n", r4Ratio,
                 r4Ratio <= 2.0 ? "met" : "MISSED");
     std::printf(
-        "  allocations per frame, advanceSimDouble path:     %.2f (one work block per advance)\n",
+        "  allocations per frame, advanceSimDouble path:     %.2f (work arrays on the stack)\n",
         probes["skelvane"].allocationsPerFrame);
     std::printf(
-        "  allocations per frame, r4_rkf45:                  %.2f (one work block per call)\n",
+        "  allocations per frame, r4_rkf45:                  %.2f (work arrays on the stack)\n",
         probes["r4"].allocationsPerFrame);
+
+    // The game's case: N projectiles, each its own simulation, each flown one frame per game
+    // frame. Same shot in every one, so that what changes with N is only what N costs.
+    std::printf(
+        "\nMany simulations by handle, each flown one frame per game frame (the default shot in\n"
+        "each): time per simulation-frame. Each simulation's record is %zu bytes in this build,\n"
+        "allocated apart by createSimulation: 1000 of them hold %.1f MB.\n\n",
+        sizeof(skelvane::Simulation), 1000.0 * sizeof(skelvane::Simulation) / (1024.0 * 1024.0));
+    std::printf("%-30s %6s %12s %8s %8s %8s %10s\n", "way", "N", "ns/sim-frame", "x N=1", "x bound",
+                "x GSL", "allocs/fr");
+    for (const char* way : {"fly", "twins"}) {
+        const double single = ns[std::string(way) + "-1"];
+        for (int n : kFleetSizes) {
+            const std::string key = std::string(way) + "-" + std::to_string(n);
+            const std::string name = find(key).name();
+            std::printf("%-30s %6d %12s %8s %8s %8s %10s\n",
+                        name.substr(0, name.find(" x ")).c_str(), n, fixed(ns[key], 1).c_str(),
+                        fixed(ns[key] / single, 2).c_str(), fixed(ns[key] / ns["bound"], 2).c_str(),
+                        fixed(ns[key] / ns["gsl"], 2).c_str(),
+                        fixed(probes[key].allocationsPerFrame, 2).c_str());
+        }
+    }
+    std::printf(
+        "\nsimFlyFrame: one call per simulation-frame; simAdvance+simGetState: the frame routine\n"
+        "on simAdvanceSimDouble and simGetSimStateDouble (two calls per simulation-frame). Every\n"
+        "fleet gives the driver's bits (checked before timing). Targets are in instructions\n"
+        "(below); in time this run measures one simFlyFrame frame at %.2f x the bound and\n"
+        "%.2f x GSL's driver, and N = 1000 at %.2f x N = 1.\n",
+        ns["fly-1"] / ns["bound"], ns["fly-1"] / ns["gsl"], ns["fly-1000"] / ns["fly-1"]);
     return 0;
 }

@@ -2,12 +2,23 @@
  * Skelvane.dll, the trajectory solver, for UnrealScript. Copy the 32-bit Skelvane.dll into
  * Binaries\Win32\UserCode; DLLBind finds it there by name when this class is loaded.
  *
- * The library holds one simulation per game process, at module level: every script and every
- * instance of this class shares it, and it may outlive a level or a play-in-editor session for
- * as long as the engine keeps the DLL loaded. A script that flies it owns all of it (the
- * double-precision simulation and the single-precision driver's saved state alike).
- * initSimDouble answers 1 exactly when the DLL is bound: an unbound DLLBind call does nothing
- * and returns 0, so check that answer once.
+ * The library holds its simulations per game process, at module level: every script and every
+ * instance of this class shares them, and they may outlive a level or a play-in-editor session
+ * for as long as the engine keeps the DLL loaded. There is the default simulation, which the
+ * exports without a handle fly (selectRHS, initSimDouble, advanceSimDouble, ..., and r4_rkf45's
+ * saved state), and one more per handle that createSimulation hands out (up to 1024 at once).
+ * The sim* twins take the handle first and then the same arguments, and fly that simulation
+ * alone: give each projectile its own. Make it when the projectile begins play, fly it with one
+ * simFlyFrame per tick, destroy it with destroySimulation when the projectile is destroyed, and
+ * call destroyAllSimulations from GameInfo.InitGame, which runs before any actor's PreBeginPlay,
+ * since an actor's Destroyed event does not run on every level change or editor play stop.
+ *
+ * An unbound DLLBind call does nothing and returns 0: calcEpsilon answers 2^-23 exactly when the
+ * DLL is bound, createSimulation a positive handle (0: no simulation could be had), and
+ * initSimDouble and simInitSimDouble 1 when bound and done (simInitSimDouble: 0 for a handle that
+ * is not live). A handle that is not live changes nothing: the twins that answer a flag answer 8.
+ * simSetTrace(Sim, 1) writes that simulation's trace to "op1-<handle>.txt"; by default only the
+ * default simulation writes one, "op1.txt".
  *
  * Types as DLLBind hands them over: int is a 32-bit int, float a 32-bit float, out int an
  * int32_t*, out float a float* to one value. The C side takes pointers to float arrays; a
@@ -18,10 +29,11 @@
  * Array sizes: every array is at least as large as anything the library reads or writes through
  * it, whatever the other arguments are. SkelvaneParameters holds the 50 model parameters
  * (SKELVANE_PARAMETER_COUNT in skelvane.h). SkelvaneVector holds 100 entries, the library's
- * state capacity (SKELVANE_STATE_CAPACITY): initSimDouble reads 20 of them, setRKF_ICs and
- * getSimStateDouble at most 100 (the library clamps the count to its capacity). Only r4_rkf45
- * reaches as far as its N says, which the library does not bound: call IntegrateSingle, which
- * answers 8 for an N larger than the arrays, instead.
+ * state capacity (SKELVANE_STATE_CAPACITY): initSimDouble reads 20 of them, setRKF_ICs,
+ * getSimStateDouble and simFlyFrame at most 100 (the library clamps the count to its capacity),
+ * and each twin as much as the export it twins. Only r4_rkf45 and simR4_rkf45 reach as far as
+ * their N says, which the library does not bound: call IntegrateSingle and simIntegrateSingle,
+ * which answer 8 for an N larger than the arrays, instead.
  *
  * Not bound: calcEpsilonDouble returns a double, which UnrealScript has no type for (a float
  * declaration would read the x87 return register by accident of the ABI). Its value on every
@@ -154,6 +166,65 @@ dllimport final function int r4_rkf45(int N, out SkelvaneVector Y, out SkelvaneV
 /** Single-precision machine epsilon, 2^-23. */
 dllimport final function float calcEpsilon();
 
+/*
+ * Simulations by handle. Sim is a handle from createSimulation; the default simulation, which
+ * the exports above fly, is handle 1 and is never destroyed.
+ */
+
+/** A new simulation as a freshly loaded library has it (no model selected, no trace file):
+ *  its handle, or 0 when none can be had (1024 live, or the DLL is not bound). */
+dllimport final function int createSimulation();
+
+/** 1 when Sim was live and is now gone, else 0. A destroyed handle never becomes live again. */
+dllimport final function int destroySimulation(int Sim);
+
+/** Destroys every simulation but the default one; answers how many. Call it from
+ *  GameInfo.InitGame, before any actor makes its own. */
+dllimport final function int destroyAllSimulations();
+
+/** Traced != 0 turns Sim's trace file "op1-<handle>.txt" on, 0 off; 1 when done, 0 for a
+ *  handle that is not live or the default simulation. */
+dllimport final function int simSetTrace(int Sim, int Traced);
+
+/** selectRHS on Sim. */
+dllimport final function simSelectRHS(int Sim, int ModelCode, int EquationCount, out SkelvaneParameters Parameters);
+
+/** initSimDouble on Sim: 1 when done, 0 for a handle that is not live or an unbound DLL. */
+dllimport final function int simInitSimDouble(int Sim, int EquationCount, int Power, out SkelvaneVector InitialValues);
+
+/** setRKF_ICs on Sim. */
+dllimport final function simSetRKF_ICs(int Sim, int Count, out SkelvaneVector Values);
+
+/** advanceSimDouble on Sim; 8 for a handle that is not live. */
+dllimport final function int simAdvanceSimDouble(int Sim, float DeltaTime);
+
+/** getSimStateDouble on Sim. */
+dllimport final function simGetSimStateDouble(int Sim, out float Time, out SkelvaneVector StateValues);
+
+/** setSolverFlag on Sim. */
+dllimport final function simSetSolverFlag(int Sim, int Flag);
+
+/** updateParams on Sim. */
+dllimport final function simUpdateParams(int Sim, out SkelvaneParameters Parameters);
+
+/** dump_u_dudt on Sim (writes only while its trace is on). */
+dllimport final function simDump_u_dudt(int Sim);
+
+/** r4_rkf45 with Sim's own saved state and model; reads and writes N entries of Y and YP,
+ *  however large N is. Call simIntegrateSingle instead. */
+dllimport final function int simR4_rkf45(int Sim, int N, out SkelvaneVector Y, out SkelvaneVector YP, out float Time,
+    float TargetTime, out float RelErr, float AbsErr, int Flag);
+
+/** One game frame of Sim in one call: advances it by DeltaTime, answering 3, 4, 7 and -2 itself
+ *  as the host loop above does (at most 8 advances), then reads the time and the state back as
+ *  getSimStateDouble does (at most 100 entries written). Returns the frame's last flag: 5, 6 and
+ *  8 need the script as the flag table says; every other value means the flight goes on and the
+ *  next frame advances from the time reached (2: the frame's end was reached; -2 or 4: the float
+ *  time reached it, or the bound left the frame short; 3 or 7: the bound left it short). A flight
+ *  started with setSolverFlag(-1) stays in single steps. 8, with Time and StateValues untouched,
+ *  for a handle that is not live. */
+dllimport final function int simFlyFrame(int Sim, float DeltaTime, out float Time, out SkelvaneVector StateValues);
+
 /**
  * r4_rkf45 for scripts: integrates Y (with its derivative YP) from Time to TargetTime with the
  * single-precision model (selectRHS(1, ...) first; its drag parameter is the lumped
@@ -168,6 +239,16 @@ final function int IntegrateSingle(int N, out SkelvaneVector Y, out SkelvaneVect
     if (N > ArrayCount(Y.Values) || N > ArrayCount(YP.Values))
         return 8;
     return r4_rkf45(N, Y, YP, Time, TargetTime, RelErr, AbsErr, Flag);
+}
+
+/** IntegrateSingle on the simulation Sim, with its own saved state and model
+ *  (simSelectRHS(Sim, 1, ...) first). */
+final function int simIntegrateSingle(int Sim, int N, out SkelvaneVector Y, out SkelvaneVector YP, out float Time,
+    float TargetTime, out float RelErr, float AbsErr, int Flag)
+{
+    if (N > ArrayCount(Y.Values) || N > ArrayCount(YP.Values))
+        return 8;
+    return simR4_rkf45(Sim, N, Y, YP, Time, TargetTime, RelErr, AbsErr, Flag);
 }
 
 defaultproperties

@@ -1,9 +1,13 @@
-// Skelvane under any sequence of its exports with any argument values.
+// Skelvane under any sequence of its exports with any argument values, on several simulations
+// at once.
 //
 // Each input is a sequence of calls: a running simulation is set up first, then every byte
 // group picks an export and its arguments (any flag, NaN, infinities, zeros, negative and huge
 // intervals, counts from -1000 to 1000, zero masses, NULL arrays, and the host's floating-point
-// mode). Every call must return (libFuzzer reports a hang, an exit or a crash), and:
+// mode). Each call acts on one simulation: the default one (through the exports without a
+// handle and their twins on handle 1, in turn) or one of up to four more made by handle, which
+// the input makes, traces and destroys. Every call must return
+// (libFuzzer reports a hang, an exit or a crash), and:
 //   - no export writes outside the host arrays it was given, nor reads past them;
 //   - the host's floating-point mode is the same after every call as before it;
 //   - every integrator result is one of the flag codes 2, -2, 3, 4, 5, 6, 7, 8;
@@ -15,14 +19,27 @@
 //     4: a derivative that cannot be evaluated where the step starts ends it at once with 6;
 //   - r4_rkf45 never answers 2 or -2 with a non-finite state entry: a trial step that
 //     overflows is rejected;
-//   - the project's frame routine comes back within its bound of advances;
-//   - only selectRHS, initSimDouble and dump_u_dudt touch the trace file;
-//   - the epsilon probes return 2^-23 and 2^-52 in every host mode.
+//   - the project's frame routine comes back within its bound of advances, and simFlyFrame
+//     answers a flag code;
+//   - only selectRHS, initSimDouble and dump_u_dudt touch a trace file, and only their own
+//     simulation's: "op1.txt" for the default one, "op1-<handle>.txt" for one made by handle
+//     while its trace is on; a simulation made by handle touches no file otherwise;
+//   - the epsilon probes return 2^-23 and 2^-52 in every host mode;
+//   - independence: every call on a simulation made by handle, made again in the same order on
+//     a fresh simulation alone (in the same host mode), answers the same bits and leaves the
+//     same bits in the host's arrays, and the two trace files are the same: whatever the other
+//     simulations did between its calls, nothing reached it;
+//   - a destroyed handle, and any handle never issued, is refused (8, or 0) and changes
+//     nothing; the default simulation cannot be destroyed; destroyAllSimulations answers how
+//     many simulations were live besides it.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,18 +47,22 @@
 #include "fuzz_input.h"
 #include "fuzz_support.h"
 #include "shot.h"
+#include "simulation.h"
 #include "skelvane.h"
 
 namespace {
 
 using fuzzing::FuzzInput;
 using fuzzing::GuardedArray;
+using hostsupport::Simulation;
+using hostsupport::SimulationHandle;
 
 constexpr const char* kLibrary = "Skelvane";
 constexpr int kMaxCalls = 64;
 constexpr int32_t kCountRange = 1000;
 constexpr size_t kParamCount = 50;
 constexpr size_t kInitialValueCount = 20;
+constexpr size_t kMaxLanesByHandle = 4;
 // The single-precision relerr floor 2 eps + 1e-12, formed in double and rounded to single
 // (2.3841957e-07). Rounded by the compiler, not in whatever mode the host has set.
 constexpr float kRelerrFloor = static_cast<float>(2.0 * 0x1p-23 + 1e-12);
@@ -71,16 +92,6 @@ bool derivativesNotFinite(const std::vector<float>& p, int read) {
     return false;
 }
 
-// Runs one library call and checks that it handed the host's floating-point mode back.
-template <typename Call>
-auto inHostMode(const char* name, Call call) {
-    const uint32_t before = fuzzing::floatControl();
-    auto result = call();
-    FUZZ_CHECK(fuzzing::floatControl() == before,
-               std::string(name) + " changed the host's floating-point mode");
-    return result;
-}
-
 bool isFlagResult(int32_t r) {
     return r == SKELVANE_FLAG_REACHED || r == SKELVANE_FLAG_STEP_TAKEN ||
            (r >= SKELVANE_FLAG_RELERR_RAISED && r <= SKELVANE_FLAG_INVALID);
@@ -95,10 +106,29 @@ int32_t keptFlag(int32_t stored, int32_t answer) {
     return answer == SKELVANE_FLAG_INVALID ? stored : answer;
 }
 
-// Size of the trace file, -1 when there is none.
-long long traceSize() {
+// Size of a file, -1 when there is none.
+long long fileSize(const std::string& name) {
     struct stat info {};
-    return stat("op1.txt", &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+    return stat(name.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// A file's bytes, empty when there is none.
+std::string fileBytes(const std::string& name) {
+    std::string bytes;
+    if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+            bytes.append(buffer, got);
+        }
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+std::string traceFileOf(int32_t handle) {
+    return handle == SKELVANE_DEFAULT_SIMULATION ? "op1.txt"
+                                                 : "op1-" + std::to_string(handle) + ".txt";
 }
 
 // The default shot's parameters (host/shot.h).
@@ -107,9 +137,127 @@ std::vector<float> shotParams() {
     return std::vector<float>(p.begin(), p.end());
 }
 
+// What a call answered and left in the host's arrays, as bytes, to compare with the same call
+// made again.
+template <typename T>
+void appendBytes(std::string& to, const T& value) {
+    to.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void appendBytes(std::string& to, const GuardedArray<float>& array) {
+    const std::vector<unsigned char> bytes = array.snapshot();
+    to.append(bytes.begin(), bytes.end());
+    to += array.guardsIntact() ? "|" : "!";
+}
+
+// getSimStateDouble's or simFlyFrame's answer: the time and state read back into host arrays
+// of exactly the room the host gives.
+struct Readback {
+    int32_t flag = 0;  // simFlyFrame's
+    GuardedArray<float> time{1};
+    GuardedArray<float> state;
+};
+
+// r4_rkf45's: the host's arrays after the call.
+struct SingleArrays {
+    GuardedArray<float> y{4};
+    GuardedArray<float> yp{4};
+    GuardedArray<float> t{1};
+    GuardedArray<float> relerr{1};
+};
+
+struct SingleCall {
+    int32_t flag = 0;
+    SingleArrays arrays;
+};
+
+// initSimDouble's answer and the host's initial values after it.
+struct InitAnswer {
+    int32_t flag = 0;
+    GuardedArray<float> values;
+};
+
+std::string digest(int32_t answer) {
+    std::string bytes;
+    appendBytes(bytes, answer);
+    return bytes;
+}
+
+std::string digest(const GuardedArray<float>& array) {
+    std::string bytes;
+    appendBytes(bytes, array);
+    return bytes;
+}
+
+std::string digest(const InitAnswer& a) {
+    return digest(a.flag) + digest(a.values);
+}
+
+std::string digest(const Readback& r) {
+    std::string bytes = digest(r.flag);
+    appendBytes(bytes, r.time);
+    appendBytes(bytes, r.state);
+    return bytes;
+}
+
+std::string digest(const SingleCall& c) {
+    std::string bytes = digest(c.flag);
+    for (const GuardedArray<float>* a :
+         {&c.arrays.y, &c.arrays.yp, &c.arrays.t, &c.arrays.relerr}) {
+        appendBytes(bytes, *a);
+    }
+    return bytes;
+}
+
+std::string digest(const hostsupport::FrameOutcome& out) {
+    std::string bytes = digest(out.advances);
+    for (int i = 0; i < out.advances; ++i) {
+        appendBytes(bytes, out.answers[i]);
+    }
+    return bytes;
+}
+
+// A call on a simulation made by handle, kept to be made again on a fresh simulation alone:
+// the host's mode it was made in, the call with its arguments (and the host's arrays as they
+// were before it), and what it answered.
+struct RecordedCall {
+    std::string name;
+    uint32_t hostMode;
+    std::function<std::string(const Simulation&)> makeAgain;
+    std::string answered;
+};
+
+// One simulation the session drives, and what the host knows of it.
+struct Lane {
+    std::unique_ptr<SimulationHandle> owner;  // none for the default simulation
+    // What the library holds, as far as the host can tell: the equation count and parameters
+    // last given, and the flag the next advance hands to the driver.
+    int32_t neqn = 4;
+    std::vector<float> params = shotParams();
+    int32_t storedFlag = SKELVANE_FLAG_START;
+    bool traced = false;  // simSetTrace on (a simulation made by handle)
+    // The single-precision integration the host owns.
+    int32_t n = 4;
+    SingleArrays single;
+    std::vector<RecordedCall> calls;  // a simulation made by handle: every call, in order
+    unsigned callsMade = 0;
+
+    int32_t handle() const { return owner ? owner->handle() : SKELVANE_DEFAULT_SIMULATION; }
+
+    // The default simulation is reached through the exports without a handle and through their
+    // twins on handle 1 in turn, so that both are held to every check.
+    Simulation route(const hostsupport::SkelvaneExports& api) {
+        if (owner) {
+            return *owner;
+        }
+        return callsMade++ % 2 == 0 ? Simulation::defaultOne(api)
+                                    : Simulation::byHandle(api, SKELVANE_DEFAULT_SIMULATION);
+    }
+};
+
 class Session {
   public:
-    explicit Session(FuzzInput& in) : in_(in) {}
+    explicit Session(FuzzInput& in) : in_(in) { lanes_.push_back(std::make_unique<Lane>()); }
 
     void run() {
         fuzzing::setFloatControl(fuzzing::hostFloatMode(0));
@@ -118,37 +266,96 @@ class Session {
             step();
         }
         fuzzing::setFloatControl(fuzzing::hostFloatMode(0));
+        destroyEveryLaneByHandle();
     }
 
   private:
     const hostsupport::SkelvaneExports& api_ = exports();
     FuzzInput& in_;
-    int32_t neqn_ = 4;  // the equation count the library was last given
-    // What the library holds, as far as the host can tell: the parameters last given, and the
-    // flag the next advance hands to the driver.
-    std::vector<float> params_ = shotParams();
-    int32_t storedFlag_ = SKELVANE_FLAG_START;
+    std::vector<std::unique_ptr<Lane>> lanes_;  // the default simulation's first
+    size_t current_ = 0;
 
-    // The single-precision integration the host owns.
-    int32_t n_ = 4;
-    GuardedArray<float> y_{4};
-    GuardedArray<float> yp_{4};
-    GuardedArray<float> t_{1};
-    GuardedArray<float> relerr_{1};
+    Lane& lane() { return *lanes_[current_]; }
+
+    // Makes a call on the current simulation; one made by handle keeps it to make it again
+    // alone. With checkMode, the call must hand the host's floating-point mode back.
+    template <typename Call>
+    auto onLane(const char* name, Call call, bool checkMode = true) {
+        Lane& l = lane();
+        const uint32_t before = fuzzing::floatControl();
+        auto result = call(l.route(api_));
+        FUZZ_CHECK(!checkMode || fuzzing::floatControl() == before,
+                   std::string(name) + " changed the host's floating-point mode");
+        if (l.owner) {
+            l.calls.push_back({name, before,
+                               [call](const Simulation& sim) { return digest(call(sim)); },
+                               digest(result)});
+        }
+        return result;
+    }
+
+    // Trace files, as sizes: the default simulation's and every live one's by handle.
+    std::vector<long long> traceSizes() const {
+        std::vector<long long> sizes;
+        for (const auto& l : lanes_) {
+            sizes.push_back(fileSize(traceFileOf(l->handle())));
+        }
+        return sizes;
+    }
+
+    // After a call: no trace file changed but, when ownMayChange, the current simulation's own,
+    // and that one only where it writes one.
+    void checkTraces(const std::vector<long long>& before, const std::string& name,
+                     bool ownMayChange) {
+        const std::vector<long long> after = traceSizes();
+        for (size_t i = 0; i < lanes_.size(); ++i) {
+            const bool writes = i == 0 || lanes_[i]->traced;
+            if (i == current_ && ownMayChange && writes) {
+                continue;
+            }
+            FUZZ_CHECK(after[i] == before[i], name + " on simulation " +
+                                                  std::to_string(lane().handle()) + " wrote " +
+                                                  traceFileOf(lanes_[i]->handle()));
+        }
+    }
+
+    // A call that must leave every trace file as it was.
+    template <typename Call>
+    auto untracedCall(const char* name, Call call, bool checkMode = true) {
+        const std::vector<long long> before = traceSizes();
+        auto result = onLane(name, call, checkMode);
+        checkTraces(before, name, false);
+        return result;
+    }
+
+    // A call that may write its own simulation's trace file, and no other.
+    template <typename Call>
+    auto tracedCall(const char* name, Call call) {
+        const std::vector<long long> before = traceSizes();
+        auto result = onLane(name, call);
+        checkTraces(before, name, true);
+        return result;
+    }
 
     void startShot() {
-        std::vector<float> params = shotParams();
-        api_.selectRHS(1, 4, params.data());
+        Lane& l = lane();
+        const std::vector<float> params = shotParams();
+        tracedCall("selectRHS", [params](const Simulation& sim) {
+            sim.selectRHS(1, 4, params.data());
+            return 0;
+        });
         std::vector<float> initial(kInitialValueCount, 0.0f);
         initial[1] = 30.0f;
         initial[3] = 40.0f;
-        api_.initSimDouble(4, -6, initial.data());
-        params_ = params;
-        storedFlag_ = SKELVANE_FLAG_START;
-        neqn_ = 4;
-        y_[1] = 30.0f;
-        y_[3] = 40.0f;
-        relerr_[0] = 1e-6f;
+        tracedCall("initSimDouble", [initial](const Simulation& sim) {
+            return sim.initSimDouble(4, -6, initial.data());
+        });
+        l.params = params;
+        l.storedFlag = SKELVANE_FLAG_START;
+        l.neqn = 4;
+        l.single.y[1] = 30.0f;
+        l.single.y[3] = 40.0f;
+        l.single.relerr[0] = 1e-6f;
     }
 
     // An exactly sized array of fuzzed floats, or none.
@@ -173,7 +380,10 @@ class Session {
     }
 
     void step() {
-        switch (in_.byte() % 12) {
+        const uint8_t choice = in_.byte();
+        // The byte's high part picks the simulation, where there is more than the default one.
+        current_ = (choice / 12u) % lanes_.size();
+        switch (choice % 12) {
             case 0:
                 selectRhs();
                 break;
@@ -192,24 +402,32 @@ class Session {
                 break;
             case 6: {
                 const int32_t f = flag();
-                untracedCall("setSolverFlag", [&] { api_.setSolverFlag(f); });
-                storedFlag_ = f;
+                untracedCall("setSolverFlag", [f](const Simulation& sim) {
+                    sim.setSolverFlag(f);
+                    return 0;
+                });
+                lane().storedFlag = f;
                 break;
             }
             case 7: {
                 GuardedArray<float> params;
                 const bool given = floats(params, kParamCount);
-                untracedCall("updateParams",
-                             [&] { api_.updateParams(given ? params.data() : nullptr); });
-                FUZZ_CHECK(params.guardsIntact(), "updateParams wrote into the host's parameters");
+                const GuardedArray<float> guarded =
+                    untracedCall("updateParams", [params, given](const Simulation& sim) {
+                        GuardedArray<float> p = params;
+                        sim.updateParams(given ? p.data() : nullptr);
+                        return p;
+                    });
+                FUZZ_CHECK(guarded.guardsIntact() && guarded.snapshot() == params.snapshot(),
+                           "updateParams wrote into the host's parameters");
                 if (given) {
-                    params_.assign(params.data(), params.data() + kParamCount);
+                    lane().params.assign(params.data(), params.data() + kParamCount);
                 }
                 break;
             }
             case 8:
-                inHostMode("dump_u_dudt", [&] {
-                    api_.dump_u_dudt();
+                tracedCall("dump_u_dudt", [](const Simulation& sim) {
+                    sim.dump_u_dudt();
                     return 0;
                 });
                 break;
@@ -221,17 +439,6 @@ class Session {
                 hostSide();
                 break;
         }
-    }
-
-    // A call that must leave the trace file as it was.
-    template <typename Call>
-    void untracedCall(const char* name, Call call) {
-        const long long before = traceSize();
-        inHostMode(name, [&] {
-            call();
-            return 0;
-        });
-        FUZZ_CHECK(traceSize() == before, std::string(name) + " wrote the trace file");
     }
 
     void selectRhs() {
@@ -249,15 +456,18 @@ class Session {
                 }
             }
         }
-        inHostMode("selectRHS", [&] {
-            api_.selectRHS(code, n, given ? params.data() : nullptr);
-            return 0;
-        });
-        FUZZ_CHECK(params.guardsIntact(), "selectRHS wrote into the host's parameters");
+        const GuardedArray<float> after =
+            tracedCall("selectRHS", [code, n, params, given](const Simulation& sim) {
+                GuardedArray<float> p = params;
+                sim.selectRHS(code, n, given ? p.data() : nullptr);
+                return p;
+            });
+        FUZZ_CHECK(after.guardsIntact() && after.snapshot() == params.snapshot(),
+                   "selectRHS wrote into the host's parameters");
         if (given) {
-            params_.assign(params.data(), params.data() + kParamCount);
+            lane().params.assign(params.data(), params.data() + kParamCount);
         }
-        neqn_ = n;
+        lane().neqn = n;
     }
 
     void initSimDouble() {
@@ -265,36 +475,45 @@ class Session {
         const int32_t power = in_.anyInt(-60, 60);
         GuardedArray<float> values;
         const bool given = floats(values, kInitialValueCount);
-        const int32_t r = inHostMode("initSimDouble", [&] {
-            return api_.initSimDouble(n, power, given ? values.data() : nullptr);
-        });
-        FUZZ_CHECK(r == SKELVANE_FLAG_START, "initSimDouble returned " + std::to_string(r));
-        FUZZ_CHECK(values.guardsIntact(), "initSimDouble wrote into the host's values");
-        storedFlag_ = SKELVANE_FLAG_START;
-        neqn_ = n;
+        const InitAnswer a =
+            tracedCall("initSimDouble", [n, power, values, given](const Simulation& sim) {
+                InitAnswer answer{0, values};
+                answer.flag = sim.initSimDouble(n, power, given ? answer.values.data() : nullptr);
+                return answer;
+            });
+        FUZZ_CHECK(a.flag == SKELVANE_FLAG_START,
+                   "initSimDouble returned " + std::to_string(a.flag));
+        FUZZ_CHECK(a.values.guardsIntact() && a.values.snapshot() == values.snapshot(),
+                   "initSimDouble wrote into the host's values");
+        lane().storedFlag = SKELVANE_FLAG_START;
+        lane().neqn = n;
     }
 
     void setRkfIcs() {
         const int32_t n = count();
         GuardedArray<float> values;
         const bool given = floats(values, n > 0 ? static_cast<size_t>(n) : 0);
-        untracedCall("setRKF_ICs", [&] { api_.setRKF_ICs(n, given ? values.data() : nullptr); });
-        FUZZ_CHECK(values.guardsIntact(), "setRKF_ICs wrote into the host's values");
+        const GuardedArray<float> after =
+            untracedCall("setRKF_ICs", [n, values, given](const Simulation& sim) {
+                GuardedArray<float> v = values;
+                sim.setRKF_ICs(n, given ? v.data() : nullptr);
+                return v;
+            });
+        FUZZ_CHECK(after.guardsIntact() && after.snapshot() == values.snapshot(),
+                   "setRKF_ICs wrote into the host's values");
     }
-
-    struct Readback {
-        GuardedArray<float> time{1};
-        GuardedArray<float> state;
-    };
 
     // getSimStateDouble into host arrays of exactly the room the host gives: neqn floats.
     Readback read(bool timeGiven = true, bool stateGiven = true) {
-        Readback r;
-        r.state.resize(neqn_ > 0 ? static_cast<size_t>(neqn_) : 0);
-        untracedCall("getSimStateDouble", [&] {
-            api_.getSimStateDouble(timeGiven ? r.time.data() : nullptr,
-                                   stateGiven ? r.state.data() : nullptr);
-        });
+        const size_t room = lane().neqn > 0 ? static_cast<size_t>(lane().neqn) : 0;
+        const Readback r =
+            untracedCall("getSimStateDouble", [room, timeGiven, stateGiven](const Simulation& sim) {
+                Readback back;
+                back.state.resize(room);
+                sim.getSimStateDouble(timeGiven ? back.time.data() : nullptr,
+                                      stateGiven ? back.state.data() : nullptr);
+                return back;
+            });
         FUZZ_CHECK(r.time.guardsIntact(), "getSimStateDouble wrote past the time");
         FUZZ_CHECK(r.state.guardsIntact(), "getSimStateDouble wrote past neqn state entries");
         return r;
@@ -316,19 +535,16 @@ class Session {
             return;
         }
         const Readback before = read();
+        Lane& l = lane();
         const bool start =
-            storedFlag_ == SKELVANE_FLAG_START || storedFlag_ == SKELVANE_FLAG_START_STEPWISE;
-        const int32_t r = inHostMode("advanceSimDouble", [&] {
-            const long long traced = traceSize();
-            const int32_t result = api_.advanceSimDouble(dt);
-            FUZZ_CHECK(traceSize() == traced, "advanceSimDouble wrote the trace file");
-            return result;
-        });
+            l.storedFlag == SKELVANE_FLAG_START || l.storedFlag == SKELVANE_FLAG_START_STEPWISE;
+        const int32_t r = untracedCall(
+            "advanceSimDouble", [dt](const Simulation& sim) { return sim.advanceSimDouble(dt); });
         fuzzing::trace("advanceSimDouble(" + std::to_string(dt) + ") = " + std::to_string(r));
         FUZZ_CHECK(isFlagResult(r), "advanceSimDouble returned " + std::to_string(r));
         FUZZ_CHECK(std::isfinite(dt) || r == SKELVANE_FLAG_INVALID,
                    "a non-finite interval was not refused with 8");
-        FUZZ_CHECK(!(start && r == SKELVANE_FLAG_BUDGET_USED && derivativesNotFinite(params_, 5)),
+        FUZZ_CHECK(!(start && r == SKELVANE_FLAG_BUDGET_USED && derivativesNotFinite(l.params, 5)),
                    "a start on non-finite derivatives answered 4: the NaN estimate must end it");
         if (r == SKELVANE_FLAG_INVALID || r == SKELVANE_FLAG_CROWDED) {
             const Readback after = read();
@@ -337,32 +553,63 @@ class Session {
                     after.state.snapshot() == before.state.snapshot(),
                 "advanceSimDouble answered " + std::to_string(r) + " but moved the simulation");
         }
-        storedFlag_ = keptFlag(storedFlag_, r);
+        l.storedFlag = keptFlag(l.storedFlag, r);
     }
 
-    // One host frame through the project's frame routine: it must come back within its bound.
+    // One host frame through the project's frame routine, or in one simFlyFrame call: it must
+    // come back within its bound.
     void wholeFrame(float dt) {
-        Readback before = read();
-        // Not inHostMode: the routine's own float arithmetic may raise the host's status flags.
-        const hostsupport::FrameOutcome out =
-            hostsupport::advanceSimulationFrame(api_, before.time[0], dt);
+        if (in_.chance(2)) {
+            libraryFrame(dt);
+            return;
+        }
+        // Not checked for the host's mode: the routine's own float arithmetic may raise the
+        // host's status flags.
+        const hostsupport::FrameOutcome out = untracedCall(
+            "the frame routine",
+            [dt](const Simulation& sim) { return sim.advanceFrame(sim.time(), dt); }, false);
         FUZZ_CHECK(out.advances >= 1 && out.advances <= hostsupport::kMaxAdvancesPerFrame,
                    "the frame routine made " + std::to_string(out.advances) + " calls");
         for (int i = 0; i < out.advances; ++i) {
             FUZZ_CHECK(isFlagResult(out.answers[i]), "a frame's answer is not a flag code");
-            storedFlag_ = keptFlag(storedFlag_, out.answers[i]);
+            lane().storedFlag = keptFlag(lane().storedFlag, out.answers[i]);
         }
     }
 
+    // simFlyFrame, reading back into exactly the room the host gives (or none).
+    void libraryFrame(float dt) {
+        const bool timeGiven = !in_.chance(8);
+        const bool stateGiven = !in_.chance(8);
+        const size_t room = lane().neqn > 0 ? static_cast<size_t>(lane().neqn) : 0;
+        const Readback r =
+            untracedCall("simFlyFrame", [dt, room, timeGiven, stateGiven](const Simulation& sim) {
+                Readback back;
+                back.state.resize(room);
+                back.flag = sim.flyFrame(dt, timeGiven ? back.time.data() : nullptr,
+                                         stateGiven ? back.state.data() : nullptr);
+                return back;
+            });
+        fuzzing::trace("simFlyFrame(" + std::to_string(dt) + ") = " + std::to_string(r.flag));
+        FUZZ_CHECK(isFlagResult(r.flag), "simFlyFrame returned " + std::to_string(r.flag));
+        FUZZ_CHECK(std::isfinite(dt) || r.flag == SKELVANE_FLAG_INVALID,
+                   "simFlyFrame: a non-finite interval was not refused with 8");
+        FUZZ_CHECK(r.time.guardsIntact() && r.state.guardsIntact(),
+                   "simFlyFrame wrote past the time or neqn state entries");
+        // Where the frame stood is not known to the host (a stepwise flight keeps its -2);
+        // what it stores next is one of the continuing flags or what the host must answer.
+        lane().storedFlag = keptFlag(lane().storedFlag, r.flag);
+    }
+
     void singlePrecision() {
+        Lane& l = lane();
         if (in_.chance(4)) {
             // Mostly the sizes a host uses, sometimes any: a 1000-equation call that spends its
             // whole evaluation budget takes a good part of a second under the sanitizers.
             static constexpr int32_t kCommon[] = {4, 5, 3, 0, 8, 100, -1};
-            n_ = in_.chance(4) ? count() : kCommon[in_.byte() % 7];
-            const size_t room = n_ > 0 ? static_cast<size_t>(n_) : 0;
-            y_.resize(room);
-            yp_.resize(room);
+            l.n = in_.chance(4) ? count() : kCommon[in_.byte() % 7];
+            const size_t room = l.n > 0 ? static_cast<size_t>(l.n) : 0;
+            l.single.y.resize(room);
+            l.single.yp.resize(room);
         }
         float tout;
         switch (in_.byte() % 4) {
@@ -370,79 +617,92 @@ class Session {
                 tout = in_.anyFloat();
                 break;
             case 1:
-                tout = t_[0];
+                tout = l.single.t[0];
                 break;
             default:
-                tout = t_[0] + in_.anyFloat() / 100.0f;
+                tout = l.single.t[0] + in_.anyFloat() / 100.0f;
                 break;
         }
         const float abserr = in_.chance(2) ? in_.anyFloat() : 1e-6f;
         const int32_t f = flag();
         const uint8_t nulls = in_.chance(8) ? in_.byte() : 0;
 
-        const auto y0 = y_.snapshot();
-        const auto yp0 = yp_.snapshot();
-        const auto t0 = t_.snapshot();
-        const auto relerr0 = relerr_.snapshot();
-        bool nonFinite = !std::isfinite(tout) || !std::isfinite(abserr) || !std::isfinite(t_[0]) ||
-                         !std::isfinite(relerr_[0]);
-        for (int32_t k = 0; k < n_ && !nonFinite; ++k) {
-            nonFinite = !std::isfinite(y_[static_cast<size_t>(k)]);
+        const SingleArrays before = l.single;
+        const int32_t n = l.n;
+        bool nonFinite = !std::isfinite(tout) || !std::isfinite(abserr) ||
+                         !std::isfinite(before.t.data()[0]) ||
+                         !std::isfinite(before.relerr.data()[0]);
+        for (int32_t k = 0; k < n && !nonFinite; ++k) {
+            nonFinite = !std::isfinite(before.y.data()[k]);
         }
-        const int32_t r = inHostMode("r4_rkf45", [&] {
-            return api_.r4_rkf45(n_, (nulls & 1) ? nullptr : y_.data(),
-                                 (nulls & 2) ? nullptr : yp_.data(),
-                                 (nulls & 4) ? nullptr : t_.data(), tout,
-                                 (nulls & 8) ? nullptr : relerr_.data(), abserr, f);
-        });
-        const std::string call = "r4_rkf45(n " + std::to_string(n_) + ", flag " +
-                                 std::to_string(f) + ") = " + std::to_string(r);
-        fuzzing::trace(call + ", t " + std::to_string(t_[0]) + ", relerr " +
-                       std::to_string(relerr_[0]) + ", host mode " +
+        const SingleCall c =
+            onLane("r4_rkf45", [before, n, tout, abserr, f, nulls](const Simulation& sim) {
+                SingleCall call{0, before};
+                SingleArrays& a = call.arrays;
+                call.flag = sim.r4_rkf45(n, (nulls & 1) ? nullptr : a.y.data(),
+                                         (nulls & 2) ? nullptr : a.yp.data(),
+                                         (nulls & 4) ? nullptr : a.t.data(), tout,
+                                         (nulls & 8) ? nullptr : a.relerr.data(), abserr, f);
+                return call;
+            });
+        l.single = c.arrays;
+        const int32_t r = c.flag;
+        const SingleArrays& after = l.single;
+        const std::string call = "r4_rkf45(n " + std::to_string(n) + ", flag " + std::to_string(f) +
+                                 ") = " + std::to_string(r);
+        fuzzing::trace(call + " on simulation " + std::to_string(l.handle()) + ", t " +
+                       std::to_string(after.t.data()[0]) + ", relerr " +
+                       std::to_string(after.relerr.data()[0]) + ", host mode " +
                        std::to_string(fuzzing::floatControl()));
         FUZZ_CHECK(isFlagResult(r), call + ": not a flag code");
         FUZZ_CHECK(!nonFinite || r == SKELVANE_FLAG_INVALID,
                    call + ": non-finite input was not refused with 8");
         const bool start = f == SKELVANE_FLAG_START || f == SKELVANE_FLAG_START_STEPWISE;
-        FUZZ_CHECK(!(start && r == SKELVANE_FLAG_BUDGET_USED && derivativesNotFinite(params_, 3)),
+        FUZZ_CHECK(!(start && r == SKELVANE_FLAG_BUDGET_USED && derivativesNotFinite(l.params, 3)),
                    call + ": a start on non-finite derivatives answered 4");
         if (r == SKELVANE_FLAG_REACHED || r == SKELVANE_FLAG_STEP_TAKEN) {
-            for (int32_t k = 0; k < n_; ++k) {
-                FUZZ_CHECK(std::isfinite(y_[static_cast<size_t>(k)]),
+            for (int32_t k = 0; k < n; ++k) {
+                FUZZ_CHECK(std::isfinite(after.y.data()[k]),
                            call + " accepted a step with a non-finite state entry");
             }
         }
-        FUZZ_CHECK(y_.guardsIntact() && yp_.guardsIntact(),
+        FUZZ_CHECK(after.y.guardsIntact() && after.yp.guardsIntact(),
                    call + " wrote past the n entries it was given");
-        FUZZ_CHECK(t_.guardsIntact() && relerr_.guardsIntact(),
+        FUZZ_CHECK(after.t.guardsIntact() && after.relerr.guardsIntact(),
                    call + " wrote past the time or relerr");
         const bool nothingIntegrated = r == SKELVANE_FLAG_INVALID || r == SKELVANE_FLAG_CROWDED;
         if (nothingIntegrated || r == SKELVANE_FLAG_RELERR_RAISED) {
-            FUZZ_CHECK(y_.snapshot() == y0 && yp_.snapshot() == yp0 && t_.snapshot() == t0,
+            FUZZ_CHECK(after.y.snapshot() == before.y.snapshot() &&
+                           after.yp.snapshot() == before.yp.snapshot() &&
+                           after.t.snapshot() == before.t.snapshot(),
                        call + " but changed the host's time or arrays");
         }
         if (nothingIntegrated) {
-            FUZZ_CHECK(relerr_.snapshot() == relerr0, call + " but changed relerr");
+            FUZZ_CHECK(after.relerr.snapshot() == before.relerr.snapshot(),
+                       call + " but changed relerr");
         }
         if (r == SKELVANE_FLAG_RELERR_RAISED) {
-            FUZZ_CHECK(relerr_[0] == kRelerrFloor, call + " but relerr is not the floor");
+            FUZZ_CHECK(after.relerr.data()[0] == kRelerrFloor,
+                       call + " but relerr is not the floor");
         }
     }
 
     // What a host does between calls: changes its own arrays, its floating-point mode, the
-    // trace file's place, or asks for machine epsilon.
+    // trace file's place, asks for machine epsilon, or makes, picks, traces and destroys
+    // simulations, and calls with handles that name none.
     void hostSide() {
-        switch (in_.byte() % 6) {
+        SingleArrays& single = lane().single;
+        switch (in_.byte() % 11) {
             case 0:
-                if (y_.size() > 0) {
-                    y_[in_.u16() % y_.size()] = in_.anyFloat();
+                if (single.y.size() > 0) {
+                    single.y[in_.u16() % single.y.size()] = in_.anyFloat();
                 }
                 break;
             case 1:
-                relerr_[0] = in_.anyFloat();
+                single.relerr[0] = in_.anyFloat();
                 break;
             case 2:
-                t_[0] = in_.anyFloat();
+                single.t[0] = in_.anyFloat();
                 break;
             case 3:
                 fuzzing::setFloatControl(fuzzing::hostFloatMode(in_.byte()));
@@ -456,15 +716,172 @@ class Session {
                     rmdir("op1.txt");
                 }
                 break;
-            default: {
-                const float e = inHostMode("calcEpsilon", [&] { return api_.calcEpsilon(); });
-                const double d =
-                    inHostMode("calcEpsilonDouble", [&] { return api_.calcEpsilonDouble(); });
+            case 5: {
+                const uint32_t mode = fuzzing::floatControl();
+                const float e = api_.calcEpsilon();
+                const double d = api_.calcEpsilonDouble();
+                FUZZ_CHECK(fuzzing::floatControl() == mode,
+                           "an epsilon probe changed the host's floating-point mode");
                 FUZZ_CHECK(e == std::ldexp(1.0f, -23), "calcEpsilon is not 2^-23");
                 FUZZ_CHECK(d == std::ldexp(1.0, -52), "calcEpsilonDouble is not 2^-52");
                 break;
             }
+            case 6:
+            case 7:
+                makeLane();
+                break;
+            case 8:
+                setTrace();
+                break;
+            case 9:
+                destroyCurrentLane();
+                break;
+            default:
+                unknownHandle();
+                break;
         }
+    }
+
+    // A simulation made by handle becomes the current one; mostly with the shot started.
+    void makeLane() {
+        if (lanes_.size() > kMaxLanesByHandle) {
+            return;
+        }
+        auto made = std::make_unique<Lane>();
+        made->owner = std::make_unique<SimulationHandle>(api_);
+        if (!made->owner->made()) {
+            return;  // none to give: every slot has issued all its handles
+        }
+        FUZZ_CHECK(made->owner->handle() > SKELVANE_DEFAULT_SIMULATION,
+                   "createSimulation answered " + std::to_string(made->owner->handle()));
+        FUZZ_CHECK(
+            fileSize(traceFileOf(made->owner->handle())) == -1,
+            "a new simulation found a trace file of its handle: the handle was issued before");
+        lanes_.push_back(std::move(made));
+        current_ = lanes_.size() - 1;
+        if (!in_.chance(4)) {
+            startShot();
+        }
+    }
+
+    void setTrace() {
+        const bool on = !in_.chance(2);
+        const int32_t answer = untracedCall("simSetTrace", [this, on](const Simulation& sim) {
+            return api_.simSetTrace(sim.handle(), on ? 1 : 0);
+        });
+        if (lane().owner) {
+            FUZZ_CHECK(answer == 1, "simSetTrace refused a live simulation");
+            lane().traced = on;
+        } else {
+            FUZZ_CHECK(answer == 0, "simSetTrace did not refuse the default simulation");
+        }
+    }
+
+    void destroyCurrentLane() {
+        if (current_ == 0) {
+            FUZZ_CHECK(api_.destroySimulation(SKELVANE_DEFAULT_SIMULATION) == 0,
+                       "the default simulation was destroyed");
+            return;
+        }
+        const int32_t stale = lane().handle();
+        replayAlone(lane());
+        lanes_.erase(lanes_.begin() + static_cast<std::ptrdiff_t>(current_));
+        current_ = 0;
+        refused(stale);
+    }
+
+    // A handle that names no live simulation, made up by the input.
+    void unknownHandle() {
+        const int32_t handle = in_.anyInt(-2, 3 * SKELVANE_MAX_SIMULATIONS);
+        for (const auto& l : lanes_) {
+            if (l->handle() == handle) {
+                return;
+            }
+        }
+        refused(handle);
+    }
+
+    // Every twin refuses a handle that names no live simulation: 8, or 0, and nothing written
+    // into the host's arrays. (That it changed no simulation, the replays show.)
+    void refused(int32_t handle) {
+        const std::string which = "handle " + std::to_string(handle);
+        const std::vector<long long> traces = traceSizes();
+        const hostsupport::ModelParameters params =
+            hostsupport::doubleModelParameters(hostsupport::Shot{});
+        float time = 7.0f;
+        float state[4] = {1, 2, 3, 4};
+        float yp[4] = {};
+        float t = 0.0f;
+        float relerr = 1e-6f;
+        FUZZ_CHECK(api_.simSetTrace(handle, 1) == 0, which + ": simSetTrace not refused");
+        api_.simSelectRHS(handle, 1, 4, params.data());
+        FUZZ_CHECK(api_.simInitSimDouble(handle, 4, -6, nullptr) == 0, which + ": init answered");
+        api_.simSetRKF_ICs(handle, 4, state);
+        api_.simSetSolverFlag(handle, SKELVANE_FLAG_START);
+        api_.simUpdateParams(handle, params.data());
+        api_.simDump_u_dudt(handle);
+        FUZZ_CHECK(api_.simAdvanceSimDouble(handle, 0.1f) == SKELVANE_FLAG_INVALID,
+                   which + ": advance not refused");
+        api_.simGetSimStateDouble(handle, &time, state);
+        FUZZ_CHECK(api_.simFlyFrame(handle, 0.1f, &time, state) == SKELVANE_FLAG_INVALID,
+                   which + ": simFlyFrame not refused");
+        FUZZ_CHECK(api_.simR4_rkf45(handle, 4, state, yp, &t, 1.0f, &relerr, 1e-6f, 1) ==
+                       SKELVANE_FLAG_INVALID,
+                   which + ": simR4_rkf45 not refused");
+        FUZZ_CHECK(time == 7.0f && state[0] == 1.0f && state[3] == 4.0f && t == 0.0f &&
+                       yp[0] == 0.0f && relerr == 1e-6f,
+                   which + ": a refused call wrote into the host's arrays");
+        FUZZ_CHECK(api_.destroySimulation(handle) == 0, which + ": destroyed");
+        // Every trace file of a destroyed simulation was removed with its replay.
+        FUZZ_CHECK(fileSize(traceFileOf(handle)) == -1,
+                   which + ": a refused call wrote a trace file");
+        checkTraces(traces, which, false);
+    }
+
+    // Every call the lane's simulation had, made again in the same order on a fresh simulation
+    // alone: the same answers and host arrays, to the bit, and the same trace file.
+    void replayAlone(const Lane& l) {
+        const uint32_t mode = fuzzing::floatControl();
+        std::string replayTrace;
+        {
+            const SimulationHandle alone(api_);
+            FUZZ_CHECK(alone.made(), "no simulation to replay in");
+            for (size_t i = 0; i < l.calls.size(); ++i) {
+                const RecordedCall& c = l.calls[i];
+                fuzzing::setFloatControl(c.hostMode);
+                const std::string again = c.makeAgain(alone);
+                FUZZ_CHECK(again == c.answered,
+                           "call " + std::to_string(i) + " (" + c.name + ") on simulation " +
+                               std::to_string(l.handle()) +
+                               " answered otherwise than alone: another simulation reached it");
+            }
+            replayTrace = traceFileOf(alone.handle());
+        }
+        fuzzing::setFloatControl(mode);
+        fuzzing::trace("simulation " + std::to_string(l.handle()) + ": " +
+                       std::to_string(l.calls.size()) + " calls, the same alone");
+        const std::string original = traceFileOf(l.handle());
+        FUZZ_CHECK(fileBytes(original) == fileBytes(replayTrace),
+                   original + " differs from the same calls' trace alone");
+        unlink(original.c_str());
+        unlink(replayTrace.c_str());
+    }
+
+    // The end of the input: every simulation made by handle is replayed alone, and destroyed
+    // by destroyAllSimulations or by its owner.
+    void destroyEveryLaneByHandle() {
+        for (size_t i = 1; i < lanes_.size(); ++i) {
+            replayAlone(*lanes_[i]);
+        }
+        const int32_t live = static_cast<int32_t>(lanes_.size()) - 1;
+        if (in_.chance(2)) {
+            const int32_t destroyed = api_.destroyAllSimulations();
+            FUZZ_CHECK(destroyed == live, "destroyAllSimulations answered " +
+                                              std::to_string(destroyed) + " for " +
+                                              std::to_string(live) + " simulations");
+        }
+        lanes_.resize(1);
+        FUZZ_CHECK(api_.destroyAllSimulations() == 0, "a simulation outlived its owner");
     }
 };
 

@@ -1,5 +1,7 @@
 #include "frame_protocol.h"
 
+#include "simulation.h"
+
 namespace hostsupport {
 namespace {
 
@@ -30,21 +32,11 @@ const char* flagName(int32_t flag) {
 
 FrameOutcome advanceSimulationFrame(const SkelvaneExports& api, float frameStart, float dt,
                                     StepMode mode) {
-    return advanceFrameWith(
-        frameStart, dt, mode, [&api](float interval) { return api.advanceSimDouble(interval); },
-        [&api] {
-            float now = 0.0f;
-            api.getSimStateDouble(&now, nullptr);
-            return now;
-        },
-        [&api](int32_t flag) { api.setSolverFlag(flag); });
+    return Simulation::defaultOne(api).advanceFrame(frameStart, dt, mode);
 }
 
 FrameOutcome advanceSingleFrame(const SkelvaneExports& api, SingleFlight& flight, float target) {
-    return advanceSingleFrameWith(target, flight.request, [&](float to, int32_t request) {
-        return api.r4_rkf45(4, flight.y, flight.yp, &flight.t, to, &flight.relerr, flight.abserr,
-                            request);
-    });
+    return Simulation::defaultOne(api).advanceSingleFrame(flight, target);
 }
 
 std::string flagInWords(int32_t flag) {

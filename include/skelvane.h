@@ -1,10 +1,11 @@
 /*
  * Skelvane - trajectory solver for game hosts.
  *
- * One simulation of a point mass in a plane under a constant acceleration and quadratic drag,
+ * Simulations of a point mass in a plane under a constant acceleration and quadratic drag, each
  * advanced one output interval at a time by an adaptive Runge-Kutta-Fehlberg 4(5) driver in
- * double precision. The library keeps the simulation at module level: every export works on that
- * one record, from one thread, one call at a time.
+ * double precision. The exports without a handle work on the default simulation, which exists
+ * from load; one simulation per projectile is made by handle (see "Simulations by handle"
+ * below). Every export is called from one thread, one call at a time.
  *
  * Calling order:
  *   1. selectRHS(1, 4, params)            choose the projectile model and its parameters
@@ -137,6 +138,10 @@
 #define SKELVANE_PARAMETER_COUNT 50
 #define SKELVANE_INITIAL_VALUE_COUNT 20
 
+/* The simulation the exports without a handle act on, and how many more can live at once. */
+#define SKELVANE_DEFAULT_SIMULATION 1
+#define SKELVANE_MAX_SIMULATIONS 1024
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -244,6 +249,87 @@ SKELVANE_API float SKELVANE_CALL calcEpsilon(void);
  * UnrealScript has no double: see the README on binding this export.
  */
 SKELVANE_API double SKELVANE_CALL calcEpsilonDouble(void);
+
+/*
+ * Simulations by handle: one per projectile.
+ *
+ * The exports above act on the default simulation, handle SKELVANE_DEFAULT_SIMULATION (1), which
+ * exists from load and cannot be destroyed. createSimulation makes another one; each export
+ * above that reads or writes the simulation has a twin named sim + its name with the first
+ * letter in capitals, which takes the handle first and then the same arguments, and acts on that
+ * simulation exactly as the export acts on the default one, bit for bit. Every simulation has its
+ * own state, time, tolerances, flag, model, parameters, trace setting and saved state of each
+ * driver (simR4_rkf45 uses the handle's own, so several host-owned single-precision integrations
+ * run side by side without restarts): no call on one handle changes another simulation.
+ *
+ * Handles are positive. A handle that was never issued, was destroyed, is 0 or negative is
+ * refused: simAdvanceSimDouble, simR4_rkf45 and simFlyFrame answer 8 and change nothing,
+ * simInitSimDouble answers 0 (so that 1 still means "bound and done"), destroySimulation and
+ * simSetTrace answer 0, the twins without a result do nothing. A destroyed handle never becomes
+ * valid again while the library stays loaded, so a stale handle cannot reach another projectile.
+ *
+ * Capacity and memory: up to SKELVANE_MAX_SIMULATIONS (1024) simulations besides the default one
+ * live at once; each takes about 2 KB (its record: 1,960 bytes in the 32-bit DLL), allocated when
+ * it is made and released when it is destroyed. A frame of any simulation (simFlyFrame, or
+ * simAdvanceSimDouble and simGetSimStateDouble) allocates nothing and touches no file.
+ *
+ * Trace: the default simulation writes "op1.txt" as selectRHS, initSimDouble and dump_u_dudt
+ * describe. A simulation made by handle writes no trace file (so making one per shot costs no
+ * disk access) until simSetTrace(sim, 1) turns it on: then its simSelectRHS, simInitSimDouble and
+ * simDump_u_dudt write the same blocks to "op1-<handle>.txt" (for example "op1-2.txt") in the
+ * current working directory.
+ *
+ * In a game: each projectile makes its simulation when it begins play, flies it with one
+ * simFlyFrame per tick and destroys it when it is destroyed. An actor's Destroyed event does not
+ * run on every level change or editor play stop, so handles can leak within one game process:
+ * call destroyAllSimulations from GameInfo.InitGame, which runs before any actor's PreBeginPlay
+ * (not from PostBeginPlay, which runs in the same pass as the actors' and could destroy handles
+ * they already made).
+ */
+
+/* A new simulation in the state of a freshly loaded library (no model selected, flag and saved
+ * states at their load values, no trace file); its handle, or 0 when none can be had. */
+SKELVANE_API int32_t SKELVANE_CALL createSimulation(void);
+
+/* Destroys the simulation of that handle: 1 when it was live and is now gone, else 0 (the
+ * default simulation is never destroyed). */
+SKELVANE_API int32_t SKELVANE_CALL destroySimulation(int32_t sim);
+
+/* Destroys every simulation but the default one; answers how many it destroyed. */
+SKELVANE_API int32_t SKELVANE_CALL destroyAllSimulations(void);
+
+/* Turns the trace file "op1-<handle>.txt" of a simulation made by handle on (traced != 0) or off;
+ * 1 when done, 0 for an unknown handle or the default simulation (whose trace is "op1.txt"). */
+SKELVANE_API int32_t SKELVANE_CALL simSetTrace(int32_t sim, int32_t traced);
+
+/* The twins of the exports above, on the simulation of a handle. */
+SKELVANE_API void SKELVANE_CALL simSelectRHS(int32_t sim, int32_t modelCode, int32_t equationCount,
+                                             const float* parameters);
+SKELVANE_API int32_t SKELVANE_CALL simInitSimDouble(int32_t sim, int32_t equationCount,
+                                                    int32_t power, const float* initialValues);
+SKELVANE_API void SKELVANE_CALL simSetRKF_ICs(int32_t sim, int32_t count, const float* values);
+SKELVANE_API int32_t SKELVANE_CALL simAdvanceSimDouble(int32_t sim, float dt);
+SKELVANE_API void SKELVANE_CALL simGetSimStateDouble(int32_t sim, float* time, float* state);
+SKELVANE_API void SKELVANE_CALL simSetSolverFlag(int32_t sim, int32_t flag);
+SKELVANE_API void SKELVANE_CALL simUpdateParams(int32_t sim, const float* parameters);
+SKELVANE_API void SKELVANE_CALL simDump_u_dudt(int32_t sim);
+SKELVANE_API int32_t SKELVANE_CALL simR4_rkf45(int32_t sim, int32_t n, float* y, float* yp,
+                                               float* t, float tout, float* relerr, float abserr,
+                                               int32_t flag);
+
+/*
+ * One game frame of a simulation in one call, for one call per projectile per tick: advances it
+ * by dt through the frame routine the project's hosts use (the same dt again after 3 or 7, the
+ * rest of the frame after 4 or -2, at most 8 advances, then the frame is left where it stands and
+ * the next one advances from the time reached), then reads the time and state back as
+ * simGetSimStateDouble does (time and state may be NULL). Returns the frame's last flag: 5, 6 and
+ * 8 need the host as the flag table says; every other value means the flight goes on, and the
+ * next frame advances from the time reached: 2 when the frame's end was reached, -2 or 4 when the
+ * float time reached the frame's end or the bound left the frame short, 3 or 7 when the bound
+ * left it short. The same bits as the host's own loop of simAdvanceSimDouble and
+ * simGetSimStateDouble. An unknown handle answers 8 and leaves time and state untouched.
+ */
+SKELVANE_API int32_t SKELVANE_CALL simFlyFrame(int32_t sim, float dt, float* time, float* state);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,9 @@
-// The single-precision driver on host arrays, and the machine-epsilon probes.
+// The single-precision driver on host arrays (the default simulation's model and saved state),
+// and the machine-epsilon probes.
 #include "export_boundary.h"
 #include "machine_epsilon.h"
-#include "module_drivers.h"
+#include "simulation_operations.h"
+#include "simulation_registry.h"
 #include "skelvane.h"
 
 using skelvane::atExportBoundary;
@@ -11,8 +13,8 @@ extern "C" {
 SKELVANE_API int32_t SKELVANE_CALL r4_rkf45(int32_t n, float* y, float* yp, float* t, float tout,
                                             float* relerr, float abserr, int32_t flag) {
     return atExportBoundary(int32_t{SKELVANE_FLAG_INVALID}, [&] {
-        return skelvane::driveSelectedModel(skelvane::r4SavedState, n, y, yp, t, tout, relerr,
-                                            abserr, flag);
+        return skelvane::integrateSingle(skelvane::defaultSimulation(), n, y, yp, t, tout, relerr,
+                                         abserr, flag);
     });
 }
 

@@ -14,9 +14,10 @@
 
 namespace skelvane {
 
-// Model signature: time, read-only state, derivative vector that the model fills.
+// Model signature: the parameters it reads (a simulation's own), time, read-only state,
+// derivative vector that the model fills.
 template <typename Real>
-using RhsFunction = void (*)(Real t, const Real* y, Real* yp);
+using RhsFunction = void (*)(const float* params, Real t, const Real* y, Real* yp);
 using RhsFunctionDouble = RhsFunction<double>;
 using RhsFunctionFloat = RhsFunction<float>;
 

@@ -431,8 +431,9 @@ class Rkf45Call {
 // Advances y, yp and *t towards tout; returns the flag code. FixedN > 0 is for callers that know
 // n: the projectile model's four equations are the usual case.
 template <int32_t FixedN = 0, typename Real, typename System>
-int32_t rkf45Drive(Rkf45SavedState<Real>& saved, const System& system, int32_t n, Real* y, Real* yp,
-                   Real* t, Real tout, Real* relerr, Real abserr, int32_t flag) {
+SKELVANE_ALWAYS_INLINE int32_t rkf45Drive(Rkf45SavedState<Real>& saved, const System& system,
+                                          int32_t n, Real* y, Real* yp, Real* t, Real tout,
+                                          Real* relerr, Real abserr, int32_t flag) {
     return Rkf45Call<Real, System, FixedN>(saved, system, n, y, yp, t, tout, relerr, abserr)
         .run(flag);
 }

@@ -2,14 +2,12 @@
 
 namespace skelvane {
 
-SimState simState{};
-
-void projectileRhsDouble(double t, const double* y, double* yp) {
-    ProjectileModelDouble{simState.params}(t, y, yp);
+void projectileRhsDouble(const float* params, double t, const double* y, double* yp) {
+    ProjectileModelDouble{params}(t, y, yp);
 }
 
-void projectileRhsFloat(float t, const float* y, float* yp) {
-    ProjectileModelFloat{simState.params}(t, y, yp);
+void projectileRhsFloat(const float* params, float t, const float* y, float* yp) {
+    ProjectileModelFloat{params}(t, y, yp);
 }
 
 }  // namespace skelvane

@@ -1,4 +1,5 @@
-// The library's one simulation record, shared by the exports, the models and both drivers.
+// A simulation's record: what the exports set and read back, and what the double-precision
+// driver integrates.
 #ifndef SKELVANE_SIM_STATE_H
 #define SKELVANE_SIM_STATE_H
 
@@ -21,16 +22,13 @@ struct SimState {
     double abserr;
     int32_t flag;
     float params[kParamCount];
-    RhsFunctionDouble rhsDouble;
+    RhsFunctionDouble rhsDouble;  // empty until selectRHS chooses a model
     RhsFunctionFloat rhsFloat;
 };
 
-// Zero (empty model pointers) at load.
-extern SimState simState;
-
-// The projectile model on SimState's parameters: what selectRHS(1, ...) installs.
-void projectileRhsDouble(double t, const double* y, double* yp);
-void projectileRhsFloat(float t, const float* y, float* yp);
+// The projectile model on the parameters it is handed: what selectRHS(1, ...) installs.
+void projectileRhsDouble(const float* params, double t, const double* y, double* yp);
+void projectileRhsFloat(const float* params, float t, const float* y, float* yp);
 
 // An equation count as an index bound into SimState's vectors: 0 to kCapacity.
 inline int32_t clampedEquationCount(int32_t count) {

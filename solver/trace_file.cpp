@@ -10,17 +10,20 @@
 namespace skelvane {
 namespace {
 
-constexpr const char* kTraceFileName = "op1.txt";
 constexpr int kTracedParams = 19;
 constexpr int kTracedStateEntries = 20;
 
-// Opens the trace file, runs the writer on it and closes it; nothing happens if it won't open
-// or is no regular file (a FIFO would block the game, a device swallow the block). A write past
-// the process's file-size limit fails as on a full disk instead of ending the game.
+// Opens the simulation's trace file, runs the writer on it and closes it; nothing happens if the
+// simulation has none, or it won't open or is no regular file (a FIFO would block the game, a
+// device swallow the block). A write past the process's file-size limit fails as on a full disk
+// instead of ending the game.
 template <typename Writer>
-void withTraceFile(const char* mode, Writer write) {
+void withTraceFile(const Simulation& sim, const char* mode, Writer write) {
+    if (sim.traceFile[0] == '\0') {
+        return;
+    }
     const regularfile::FileSizeSignalGuard guard;
-    std::FILE* file = regularfile::openForWriting(kTraceFileName, mode);
+    std::FILE* file = regularfile::openForWriting(sim.traceFile, mode);
     if (file == nullptr) {
         return;
     }
@@ -36,16 +39,18 @@ double traced(double value) {
 
 }  // namespace
 
-void writeParameterBlock() {
-    withTraceFile("w", [](std::FILE* file) {
+void writeParameterBlock(const Simulation& sim) {
+    const SimState& simState = sim.state;
+    withTraceFile(sim, "w", [&](std::FILE* file) {
         for (int j = 0; j < kTracedParams; ++j) {
             std::fprintf(file, "param[%d] = %10e\n", j, traced(simState.params[j]));
         }
     });
 }
 
-void writeInitialisationBlock() {
-    withTraceFile("a", [](std::FILE* file) {
+void writeInitialisationBlock(const Simulation& sim) {
+    const SimState& simState = sim.state;
+    withTraceFile(sim, "a", [&](std::FILE* file) {
         std::fprintf(file, "\n\n");
         std::fprintf(file, "initSimDouble()\n\n");
         std::fprintf(file, "CCCCCC abserr = %20le\n\n", traced(simState.abserr));
@@ -58,8 +63,9 @@ void writeInitialisationBlock() {
     });
 }
 
-void writeDumpBlock() {
-    withTraceFile("a", [](std::FILE* file) {
+void writeDumpBlock(const Simulation& sim) {
+    const SimState& simState = sim.state;
+    withTraceFile(sim, "a", [&](std::FILE* file) {
         const int groups = clampedEquationCount(simState.neqn) / 4;
         for (int g = 0; g < groups; ++g) {
             for (int i = 4 * g; i < 4 * g + 4; ++i) {
@@ -72,6 +78,13 @@ void writeDumpBlock() {
             }
         }
     });
+}
+
+void setTraceFile(Simulation& sim, int32_t handle, bool traced) {
+    sim.traceFile[0] = '\0';
+    if (traced) {
+        std::snprintf(sim.traceFile, sizeof sim.traceFile, "op1-%ld.txt", long(handle));
+    }
 }
 
 }  // namespace skelvane

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +76,15 @@ const ArrayReach kArrayReaches[] = {
     {"updateParams", 0, SKELVANE_PARAMETER_COUNT},
     {"r4_rkf45", 1, kAsFarAsTheCount, 0},
     {"r4_rkf45", 2, kAsFarAsTheCount, 0},
+    // The twins take the handle first: their arrays come one position later.
+    {"simSelectRHS", 3, SKELVANE_PARAMETER_COUNT},
+    {"simInitSimDouble", 3, SKELVANE_INITIAL_VALUE_COUNT},
+    {"simSetRKF_ICs", 2, SKELVANE_STATE_CAPACITY},
+    {"simGetSimStateDouble", 2, SKELVANE_STATE_CAPACITY},
+    {"simUpdateParams", 1, SKELVANE_PARAMETER_COUNT},
+    {"simR4_rkf45", 2, kAsFarAsTheCount, 1},
+    {"simR4_rkf45", 3, kAsFarAsTheCount, 1},
+    {"simFlyFrame", 3, SKELVANE_STATE_CAPACITY},  // read back as simGetSimStateDouble does
 };
 
 // The projectile model reads and writes four state entries: no smaller array can fly it.
@@ -205,11 +217,39 @@ TEST(BindingsTest, EveryArrayHoldsAllTheLibraryCanReachThroughIt) {
     }
 }
 
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The binding's imports and functions that a script calls (".name("), under the binding's own
+// spelling: UnrealScript names are case-insensitive, so any spelling calls them.
+std::set<std::string> bindingFunctionsCalledBy(const std::string& script,
+                                               const BindingClass& binding) {
+    std::vector<std::string> names;
+    for (const Import& i : binding.imports) {
+        names.push_back(i.name);
+    }
+    for (const auto& [name, body] : binding.functionBodies) {
+        names.push_back(name);
+    }
+    const std::string text = lowerCase(bindings::withoutComments(script));
+    std::set<std::string> called;
+    for (const std::string& name : names) {
+        if (std::regex_search(text, std::regex("\\.\\s*" + lowerCase(name) + "\\s*\\("))) {
+            called.insert(name);
+        }
+    }
+    return called;
+}
+
 TEST(BindingsTest, ACountTheLibraryDoesNotBoundIsRefusedByAWrapperTheExampleUses) {
     const BindingClass binding =
         bindings::readBindingClass(readSource("bindings/SkelvaneBinding.uc"));
-    const std::string example =
-        bindings::withoutComments(readSource("bindings/SkelvaneFlightExample.uc"));
+    const std::set<std::string> called =
+        bindingFunctionsCalledBy(readSource("bindings/SkelvaneFlightExample.uc"), binding);
+    std::map<std::string, std::string> wrapperOf;
     for (const ArrayReach& r : kArrayReaches) {
         if (r.entries != kAsFarAsTheCount) {
             continue;
@@ -230,10 +270,74 @@ TEST(BindingsTest, ACountTheLibraryDoesNotBoundIsRefusedByAWrapperTheExampleUses
             }
         }
         ASSERT_FALSE(wrapper.empty()) << "no function guards " << array << " before calling";
-        EXPECT_NE(example.find("." + wrapper + "("), std::string::npos);
-        EXPECT_EQ(example.find("." + std::string(r.exportName) + "("), std::string::npos)
+        wrapperOf[r.exportName] = wrapper;
+        EXPECT_EQ(called.count(r.exportName), 0u)
             << "the example calls the export itself, not " << wrapper;
     }
+    // The example's single-precision mode flies its own simulation's driver, through the wrapper.
+    EXPECT_EQ(called.count(wrapperOf["simR4_rkf45"]), 1u)
+        << "the example does not call " << wrapperOf["simR4_rkf45"];
+}
+
+// Any number of example actors fly at once only if none touches what they all share: the
+// default simulation, which every export with a sim* twin (and every binding function calling
+// one, such as IntegrateSingle) acts on.
+TEST(BindingsTest, TheExampleFliesNoSimulationButItsOwn) {
+    const BindingClass binding =
+        bindings::readBindingClass(readSource("bindings/SkelvaneBinding.uc"));
+    const std::vector<CSignature> exports = skelvaneSignatures();
+    const auto isExport = [&](const std::string& name) {
+        return std::any_of(exports.begin(), exports.end(),
+                           [&](const CSignature& c) { return c.name == name; });
+    };
+    std::set<std::string> onTheDefault;
+    for (const CSignature& c : exports) {
+        const std::string twin =
+            "sim" + std::string(1, static_cast<char>(std::toupper(c.name[0]))) + c.name.substr(1);
+        if (isExport(twin)) {
+            onTheDefault.insert(c.name);
+        }
+    }
+    ASSERT_TRUE(onTheDefault.count("advanceSimDouble") && onTheDefault.count("r4_rkf45"));
+    for (const auto& [name, body] : binding.functionBodies) {
+        for (const CSignature& c : exports) {
+            if (onTheDefault.count(c.name) &&
+                std::regex_search(body, std::regex("\\b" + c.name + "\\s*\\("))) {
+                onTheDefault.insert(name);
+            }
+        }
+    }
+    const std::set<std::string> called =
+        bindingFunctionsCalledBy(readSource("bindings/SkelvaneFlightExample.uc"), binding);
+    EXPECT_EQ(called.count("simFlyFrame"), 1u) << "the example does not fly with simFlyFrame";
+    for (const std::string& name : called) {
+        EXPECT_EQ(onTheDefault.count(name), 0u)
+            << "the example calls " << name << ", which acts on the default simulation";
+    }
+}
+
+// The script compiler knows only the classes it has compiled already: a class naming one of the
+// binding's structs must say DependsOn(SkelvaneBinding), or it may not compile.
+TEST(BindingsTest, AClassUsingTheBindingsStructsDependsOnIt) {
+    const BindingClass binding =
+        bindings::readBindingClass(readSource("bindings/SkelvaneBinding.uc"));
+    const std::string example =
+        bindings::withoutComments(readSource("bindings/SkelvaneFlightExample.uc"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        example, m, std::regex(R"(\bclass\s+\w+\s+extends\s+\w+([^;]*);)", std::regex::icase)));
+    const std::string specifiers = m[1];
+    bool usesAStruct = false;
+    for (const auto& [name, members] : binding.structs) {
+        usesAStruct =
+            usesAStruct ||
+            std::regex_search(example, std::regex("\\bSkelvaneBinding\\s*\\.\\s*" + name + "\\b",
+                                                  std::regex::icase));
+    }
+    ASSERT_TRUE(usesAStruct);
+    EXPECT_TRUE(std::regex_search(
+        specifiers, std::regex(R"(\bDependsOn\s*\(\s*SkelvaneBinding\s*\))", std::regex::icase)))
+        << "class specifiers:" << specifiers;
 }
 
 // The flag table of skelvane.h: from "Integrator flags." to the end of its comment (or of the

@@ -18,6 +18,9 @@ using namespace skelvane;
 
 namespace {
 
+// A test model: time, state, derivative; no parameters.
+using PlainModel = void (*)(double t, const double* y, double* yp);
+
 // Same value and same sign bit (so +0 and -0 differ), any NaN equal to any NaN.
 template <typename Real>
 ::testing::AssertionResult sameValue(Real expected, Real actual) {
@@ -174,9 +177,8 @@ TEST(FehlbergStepTest, IntegratesPolynomialsInTimeUpToDegreeFourExactly) {
         const std::vector<double> yp0 = yp;
         StepArrays w(4);
         std::vector<double> s(4);
-        fehlbergStep<0>(Rkf45System<RhsFunctionDouble>{timePowers, 4}, 4, y.data(), c.t, c.h,
-                        yp.data(), w.f1.data(), w.f2.data(), w.f3.data(), w.f4.data(), w.f5.data(),
-                        s.data());
+        fehlbergStep<0>(Rkf45System<PlainModel>{timePowers, 4}, 4, y.data(), c.t, c.h, yp.data(),
+                        w.f1.data(), w.f2.data(), w.f3.data(), w.f4.data(), w.f5.data(), s.data());
         for (int k = 0; k < 4; ++k) {
             const long double a = c.t;
             const long double b = static_cast<long double>(c.t) + c.h;
@@ -203,7 +205,7 @@ TEST(FehlbergStepTest, StageDerivativesAreTakenAtTheFehlbergAbscissae) {
     timePowers(t, y.data(), yp.data());
     StepArrays w(4);
     std::vector<double> s(4);
-    fehlbergStep<0>(Rkf45System<RhsFunctionDouble>{timePowers, 4}, 4, y.data(), t, h, yp.data(),
+    fehlbergStep<0>(Rkf45System<PlainModel>{timePowers, 4}, 4, y.data(), t, h, yp.data(),
                     w.f1.data(), w.f2.data(), w.f3.data(), w.f4.data(), w.f5.data(), s.data());
     const struct {
         const std::vector<double>* stage;
@@ -223,8 +225,8 @@ TEST(FehlbergStepTest, ReproducesThePolynomialSolutionOfALinearChainWhenSIsF1) {
     chain(0.0, a.data(), yp.data());
     StepArrays w(4);
     // The driver passes F1 as S: the candidate solution must end up in F1.
-    fehlbergStep<0>(Rkf45System<RhsFunctionDouble>{chain, 4}, 4, a.data(), 0.0, h, yp.data(),
-                    w.f1.data(), w.f2.data(), w.f3.data(), w.f4.data(), w.f5.data(), w.f1.data());
+    fehlbergStep<0>(Rkf45System<PlainModel>{chain, 4}, 4, a.data(), 0.0, h, yp.data(), w.f1.data(),
+                    w.f2.data(), w.f3.data(), w.f4.data(), w.f5.data(), w.f1.data());
     // From t = 0: y_k(h) = sum over j <= k of a_(k-j) h^j / j!  +  h^(k+2) / (k+2)!
     for (int k = 0; k < 4; ++k) {
         long double exact = 0;

@@ -18,6 +18,9 @@ using namespace skelvane;
 
 namespace {
 
+// A test model: time, state, derivative; no parameters.
+using PlainModel = void (*)(double t, const double* y, double* yp);
+
 const double kEps = std::ldexp(1.0, -52);
 const double kRelerrFloor = 2 * kEps + 1e-12;
 
@@ -179,7 +182,7 @@ class DriverTest : public ::testing::Test {
     }
 
     Rkf45SavedStateDouble saved_;
-    const Rkf45System<RhsFunctionDouble> system_{recordingModel, 4};
+    const Rkf45System<PlainModel> system_{recordingModel, 4};
     int32_t n_ = 4;
     double y_[8] = {1, 1, 1, 1, 0, 0, 0, 0};
     double yp_[8] = {};

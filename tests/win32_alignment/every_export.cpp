@@ -79,6 +79,16 @@ class Record {
     std::vector<std::string>& lines_;
 };
 
+// r4_rkf45's arrays for the shot at its launch, tolerances 1e-5.
+hostsupport::SingleFlight launchedSingle(const hostsupport::Shot& shot) {
+    hostsupport::SingleFlight single;
+    const std::array<float, 4> launch = hostsupport::launchState(shot);
+    std::memcpy(single.y, launch.data(), sizeof single.y);
+    single.relerr = 1e-5f;
+    single.abserr = 1e-5f;
+    return single;
+}
+
 // The default shot, flown through the project's frame routine with every call going through
 // the misaligning stub: the double-precision simulation, restarted halfway with heavier drag,
 // then r4_rkf45 on arrays of its own.
@@ -115,11 +125,7 @@ void flyBothDrivers(const hostsupport::SkelvaneExports& api, ExportCaller& call,
     }
 
     call("updateParams", api.updateParams, hostsupport::singleModelParameters(shot).data());
-    hostsupport::SingleFlight single;
-    const std::array<float, 4> launch = hostsupport::launchState(shot);
-    std::memcpy(single.y, launch.data(), sizeof single.y);
-    single.relerr = 1e-5f;
-    single.abserr = 1e-5f;
+    hostsupport::SingleFlight single = launchedSingle(shot);
     for (int frame = 1; frame <= kFrames; ++frame) {
         const hostsupport::FrameOutcome out = hostsupport::advanceSingleFrameWith(
             static_cast<float>(frame) * kFrame, single.request, [&](float target, int32_t flag) {
@@ -141,6 +147,59 @@ void flyBothDrivers(const hostsupport::SkelvaneExports& api, ExportCaller& call,
     record.add("calcEpsilonDouble " + Record::hex(static_cast<uint32_t>(doubleBits >> 32), 8) +
                Record::hex(static_cast<uint32_t>(doubleBits), 8));
     record.file("op1.txt");
+}
+
+// Two simulations by handle, each flown with its own model parameters and trace: the default
+// shot through simFlyFrame, restarted stepwise halfway, and the lumped-drag shot through
+// simR4_rkf45 on arrays of its own; then every handle destroyed.
+void flyByHandle(const hostsupport::SkelvaneExports& api, ExportCaller& call, Record& record) {
+    hostsupport::Shot shot;
+    const auto start = hostsupport::initialValues(shot);
+    const int32_t first = call("createSimulation", api.createSimulation);
+    const int32_t second = call("createSimulation", api.createSimulation);
+    record.number("handles", first * 10000 + second);
+    record.number("simSetTrace", call("simSetTrace", api.simSetTrace, first, 1));
+    call("simSelectRHS", api.simSelectRHS, first, 1, 4,
+         hostsupport::doubleModelParameters(shot).data());
+    record.number("simInitSimDouble",
+                  call("simInitSimDouble", api.simInitSimDouble, first, 4, -6, start.data()));
+    call("simSetRKF_ICs", api.simSetRKF_ICs, first, 4, start.data());
+    call("simSelectRHS", api.simSelectRHS, second, 1, 4,
+         hostsupport::singleModelParameters(shot).data());
+    hostsupport::SingleFlight single = launchedSingle(shot);
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        if (frame == kFrames / 2) {
+            hostsupport::Shot heavier = shot;
+            heavier.dragCoefficient = 0.9;
+            call("simUpdateParams", api.simUpdateParams, first,
+                 hostsupport::doubleModelParameters(heavier).data());
+            call("simSetSolverFlag", api.simSetSolverFlag, first, SKELVANE_FLAG_START_STEPWISE);
+            call("simDump_u_dudt", api.simDump_u_dudt, first);
+        }
+        float tAndState[5] = {};
+        const int32_t flag =
+            call("simFlyFrame", api.simFlyFrame, first, kFrame, &tAndState[0], &tAndState[1]);
+        record.bits("handle frame " + std::to_string(frame) + " flag " + std::to_string(flag),
+                    tAndState, 5);
+        const hostsupport::FrameOutcome out = hostsupport::advanceSingleFrameWith(
+            static_cast<float>(frame) * kFrame, single.request, [&](float target, int32_t f) {
+                return call("simR4_rkf45", api.simR4_rkf45, second, 4, single.y, single.yp,
+                            &single.t, target, &single.relerr, single.abserr, f);
+            });
+        const float state[5] = {single.t, single.y[0], single.y[1], single.y[2], single.y[3]};
+        record.bits(
+            "handle r4 frame " + std::to_string(frame) + " flag " + std::to_string(out.flag), state,
+            5);
+    }
+    record.number("simAdvanceSimDouble",
+                  call("simAdvanceSimDouble", api.simAdvanceSimDouble, first, kFrame));
+    float tAndState[5] = {};
+    call("simGetSimStateDouble", api.simGetSimStateDouble, first, &tAndState[0], &tAndState[1]);
+    record.bits("handle readback", tAndState, 5);
+    record.file(("op1-" + std::to_string(first) + ".txt").c_str());
+    record.number("destroySimulation", call("destroySimulation", api.destroySimulation, first));
+    record.number("destroyAllSimulations",
+                  call("destroyAllSimulations", api.destroyAllSimulations));
 }
 
 // The calls whose work in the C runtime raises floating-point exception flags (x87 and SSE):
@@ -294,6 +353,7 @@ std::vector<std::string> callEveryExport(ExportCaller& call) {
             call.problem("Skelvane: an export is missing");
         } else {
             flyBothDrivers(api, call, record);
+            flyByHandle(api, call, record);
             raiseWhatTheRuntimeCan(api, call, record);
         }
     }

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "frame_protocol.h"
-
 namespace demo {
 namespace {
 
@@ -73,61 +71,88 @@ int maxFrames(const ShotSettings& settings) {
 
 }  // namespace
 
-FlightSummary flyDouble(const hostsupport::SkelvaneExports& api, const ShotSettings& settings,
-                        const std::string& name) {
-    FlightSummary flight;
-    flight.name = name;
-    api.selectRHS(1, 4, hostsupport::doubleModelParameters(settings.shot).data());
-    api.initSimDouble(4, settings.toleranceExponent,
-                      hostsupport::initialValues(settings.shot).data());
-    flight.frames.push_back(launchFrame(settings.shot));
-
-    const float dt = static_cast<float>(1.0 / settings.framesPerSecond);
-    for (int frame = 1; frame <= maxFrames(settings); ++frame) {
-        const hostsupport::FrameOutcome out =
-            hostsupport::advanceSimulationFrame(api, flight.frames.back().t, dt);
-        if (noteFrame(flight, out)) {
-            return flight;
-        }
-        Frame f{};
-        float state[4];
-        api.getSimStateDouble(&f.t, state);
-        f.x = state[0];
-        f.vx = state[1];
-        f.y = state[2];
-        f.vy = state[3];
-        if (addFrame(flight, f)) {
-            return flight;
-        }
+Flight::Flight(const hostsupport::SkelvaneExports& api, const ShotSettings& settings,
+               const std::string& name, Driver driver)
+    : settings_(settings), driver_(driver), sim_(api) {
+    summary_.name = name;
+    if (!sim_.made()) {
+        over_ = true;
+        summary_.stoppedBecause = "the library had no simulation to give";
+        return;
     }
-    noteTimeLimit(flight, settings);
-    return flight;
+    const hostsupport::Shot& shot = settings.shot;
+    summary_.frames.push_back(launchFrame(shot));
+    if (driver == Driver::single) {
+        sim_.selectRHS(1, 4, hostsupport::singleModelParameters(shot).data());
+        const std::array<float, 4> launch = hostsupport::launchState(shot);
+        std::copy(launch.begin(), launch.end(), arrays_.y);
+        arrays_.relerr = static_cast<float>(std::pow(10.0, settings.toleranceExponent));
+        arrays_.abserr = arrays_.relerr;
+    } else {
+        sim_.selectRHS(1, 4, hostsupport::doubleModelParameters(shot).data());
+        sim_.initSimDouble(4, settings.toleranceExponent, hostsupport::initialValues(shot).data());
+    }
+    if (maxFrames(settings) < 1) {
+        over_ = true;
+        noteTimeLimit(summary_, settings);
+    }
 }
 
-FlightSummary flySingle(const hostsupport::SkelvaneExports& api, const ShotSettings& settings,
-                        const std::string& name) {
-    FlightSummary flight;
-    flight.name = name;
-    // selectRHS already chose the model; only the drag parameter differs.
-    api.updateParams(hostsupport::singleModelParameters(settings.shot).data());
-    flight.frames.push_back(launchFrame(settings.shot));
-
-    hostsupport::SingleFlight arrays;
-    const std::array<float, 4> launch = hostsupport::launchState(settings.shot);
-    std::copy(launch.begin(), launch.end(), arrays.y);
-    arrays.relerr = static_cast<float>(std::pow(10.0, settings.toleranceExponent));
-    arrays.abserr = arrays.relerr;
-    for (int frame = 1; frame <= maxFrames(settings); ++frame) {
-        const float target = static_cast<float>(frame / settings.framesPerSecond);
-        if (noteFrame(flight, hostsupport::advanceSingleFrame(api, arrays, target))) {
-            return flight;
+hostsupport::FrameOutcome Flight::nextFrame(Frame& reached) {
+    const float dt = static_cast<float>(1.0 / settings_.framesPerSecond);
+    float state[4] = {};
+    switch (driver_) {
+        case Driver::single: {
+            const float target = static_cast<float>(framesFlown_ / settings_.framesPerSecond);
+            const hostsupport::FrameOutcome out = sim_.advanceSingleFrame(arrays_, target);
+            reached = Frame{arrays_.t, arrays_.y[0], arrays_.y[1], arrays_.y[2], arrays_.y[3]};
+            return out;
         }
-        if (addFrame(flight, Frame{arrays.t, arrays.y[0], arrays.y[1], arrays.y[2], arrays.y[3]})) {
-            return flight;
+        case Driver::libraryFrames: {
+            // The library's one answer for the frame, as a game script has it.
+            hostsupport::FrameOutcome out;
+            out.note(sim_.flyFrame(dt, &reached.t, state));
+            out.complete = out.flag == SKELVANE_FLAG_REACHED;
+            reached = Frame{reached.t, state[0], state[1], state[2], state[3]};
+            return out;
+        }
+        case Driver::hostFrames:
+        default: {
+            const hostsupport::FrameOutcome out = sim_.advanceFrame(summary_.frames.back().t, dt);
+            sim_.getSimStateDouble(&reached.t, state);
+            reached = Frame{reached.t, state[0], state[1], state[2], state[3]};
+            return out;
         }
     }
-    noteTimeLimit(flight, settings);
-    return flight;
+}
+
+void Flight::flyFrame() {
+    if (over_) {
+        return;
+    }
+    ++framesFlown_;
+    Frame reached{};
+    const hostsupport::FrameOutcome out = nextFrame(reached);
+    if (noteFrame(summary_, out) || addFrame(summary_, reached)) {
+        over_ = true;
+    } else if (framesFlown_ >= maxFrames(settings_)) {
+        over_ = true;
+        noteTimeLimit(summary_, settings_);
+    }
+}
+
+void flyTogether(std::vector<Flight>& flights) {
+    // Every flight is over after at most its frame limit, so this ends.
+    for (;;) {
+        bool anyFlying = false;
+        for (Flight& f : flights) {
+            f.flyFrame();
+            anyFlying = anyFlying || !f.over();
+        }
+        if (!anyFlying) {
+            return;
+        }
+    }
 }
 
 }  // namespace demo

@@ -1,4 +1,5 @@
-// Flying one shot through the loaded Skelvane library, frame by frame, as the game does.
+// Flying shots through the loaded Skelvane library, frame by frame, as the game does: each shot
+// in a simulation of its own, all of them at once.
 #ifndef DEMO_FLIGHT_H
 #define DEMO_FLIGHT_H
 
@@ -7,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "frame_protocol.h"
 #include "shot.h"
+#include "simulation.h"
 #include "skelvane_exports.h"
 
 namespace demo {
@@ -38,13 +41,49 @@ struct FlightSummary {
     double timeOfFlight = 0, range = 0, apex = 0, impactSpeed = 0;
 };
 
-// The double-precision simulation: selectRHS, initSimDouble, then advance + read back per frame.
-FlightSummary flyDouble(const hostsupport::SkelvaneExports& api, const ShotSettings& shot,
-                        const std::string& name);
+// How a flight's frames reach the library.
+enum class Driver {
+    // The double-precision simulation by the host's own loop of simAdvanceSimDouble and
+    // simGetSimStateDouble: every answer of a frame is seen.
+    hostFrames,
+    // The double-precision simulation in one simFlyFrame call per frame, as a game script flies
+    // it: only each frame's last answer is seen.
+    libraryFrames,
+    // r4_rkf45 on the demo's own arrays with the simulation's own saved state (simR4_rkf45),
+    // the drag lumped into c = rho Cd pi r^2 / 2.
+    single,
+};
 
-// r4_rkf45 on the demo's own arrays, with the drag lumped into c = rho Cd pi r^2 / 2.
-FlightSummary flySingle(const hostsupport::SkelvaneExports& api, const ShotSettings& shot,
-                        const std::string& name);
+// One shot in a simulation of its own, made when the flight is and destroyed with it.
+class Flight {
+  public:
+    Flight(const hostsupport::SkelvaneExports& api, const ShotSettings& settings,
+           const std::string& name, Driver driver);
+
+    // False when the library had no simulation to give; such a flight flies no frame.
+    bool made() const { return sim_.made(); }
+    bool over() const { return over_; }
+    const FlightSummary& summary() const { return summary_; }
+
+    // Flies the next frame unless the flight is over: it has landed, the solver stopped it, or
+    // it reached the time limit.
+    void flyFrame();
+
+  private:
+    hostsupport::FrameOutcome nextFrame(Frame& reached);
+
+    ShotSettings settings_;
+    Driver driver_;
+    hostsupport::SimulationHandle sim_;
+    hostsupport::SingleFlight arrays_;  // the single-precision flight's own
+    FlightSummary summary_;
+    int framesFlown_ = 0;
+    bool over_ = false;
+};
+
+// Flies the flights at the same time, frame by frame (frame k of every flight before frame
+// k + 1 of any), until each is over.
+void flyTogether(std::vector<Flight>& flights);
 
 }  // namespace demo
 

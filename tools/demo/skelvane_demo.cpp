@@ -1,6 +1,7 @@
-// The demo host: does what the game does with Skelvane. It loads the library by name, flies a
-// shot frame by frame with and without drag, flies it again with the single-precision driver,
-// prints a summary, and writes the frames as CSV and the trajectories as SVG.
+// The demo host: does what the game does with Skelvane. It loads the library by name and flies
+// a shot with and without drag and with the single-precision driver, and on request a fan of
+// shots at many angles, all at the same time, frame by frame, each in a simulation of its own.
+// It prints a summary, and writes the frames as CSV and the trajectories as SVG.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -17,8 +18,12 @@
 
 namespace {
 
+// The most shots a fan may have: every one takes a simulation, and the library has 1024.
+constexpr int kMaxFanShots = 1000;
+
 struct Options {
     demo::ShotSettings shot;
+    int fanShots = 0;
     std::string csvPath = "flight.csv";
     std::string svgPath = "trajectories.svg";
 };
@@ -30,8 +35,10 @@ std::string usage() {
                "usage: skelvane-demo [options]\n"
                "Flies one shot three times through the Skelvane library loaded by name: with "
                "drag,\n"
-               "without drag, and with drag on the single-precision driver r4_rkf45. Prints a\n"
-               "summary, writes every frame as CSV and the trajectories as an SVG picture.\n"
+               "without drag, and with drag on the single-precision driver r4_rkf45. All fly at\n"
+               "the same time, frame by frame, each in a simulation of its own. Prints a "
+               "summary,\n"
+               "writes every frame as CSV and the trajectories as an SVG picture.\n"
                "  --mass KG          mass of the sphere (default 2)\n"
                "  --gravity M/S2     acceleration along +y, negative pulls down (default -9.81)\n"
                "  --cd C             drag coefficient (default 0.47)\n"
@@ -42,6 +49,16 @@ std::string usage() {
                "45)\n"
                "  --tolerance EXP    tolerance exponent: both tolerances are 10^EXP (default -6)\n"
                "  --fps N            frames per second (default 60)\n"
+               "  --fan N            also fire a fan of N shots like the one with drag, all at "
+               "once\n"
+               "                     (N from 1 to 1000), at the angles 90 k / (N + 1) degrees "
+               "for\n"
+               "                     k = 1 to N: 5 shots fly at 15, 30, 45, 60 and 75 degrees, "
+               "whatever\n"
+               "                     --angle says. Each flies as a game script flies it, one "
+               "simFlyFrame\n"
+               "                     call per frame, so the summary shows each frame's last "
+               "flag.\n"
                "  --csv PATH         frames as CSV (default flight.csv)\n"
                "  --svg PATH         picture of the trajectories (default trajectories.svg)\n"
                "  --help             this text\n"
@@ -79,6 +96,7 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
     demo::ShotSettings& s = options.shot;
     hostsupport::Shot& shot = s.shot;
     double tolerance = s.toleranceExponent;
+    double fan = 0;
     // A shot aimed at or below the horizontal lands at once: no flight to show.
     const NumericOption numeric[] = {
         {"--mass", &shot.mass, 0.0, 1e6, false},
@@ -90,6 +108,7 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
         {"--angle", &shot.angleDegrees, 0.0, 90.0, false},
         {"--tolerance", &tolerance, -15, 0, true},
         {"--fps", &s.framesPerSecond, 0.0, 10000.0, false},
+        {"--fan", &fan, 1, kMaxFanShots, true},
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -144,6 +163,10 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
         return "the tolerance exponent must be a whole number";
     }
     s.toleranceExponent = static_cast<int32_t>(tolerance);
+    if (fan != std::floor(fan)) {
+        return "bad value for --fan: a fan has a whole number of shots";
+    }
+    options.fanShots = static_cast<int>(fan);
     return "";
 }
 
@@ -157,6 +180,21 @@ std::string flagList(const demo::FlightSummary& f) {
                 std::to_string(count);
     }
     return text;
+}
+
+// Why a flight did not land, and the frames the frame routine's bound left early; true when
+// there was anything to say.
+bool printStops(const demo::FlightSummary& f) {
+    if (!f.stoppedBecause.empty()) {
+        std::printf("  %s: no landing (-): %s\n", f.name.c_str(), f.stoppedBecause.c_str());
+    }
+    if (f.framesCutShort > 0) {
+        std::printf(
+            "  %s: %d frames left early after %d advances each; the next frame went "
+            "on\n",
+            f.name.c_str(), f.framesCutShort, hostsupport::kMaxAdvancesPerFrame);
+    }
+    return !f.stoppedBecause.empty() || f.framesCutShort > 0;
 }
 
 // Values a landed flight's last two frames are interpolated for carry this mark in the table.
@@ -194,15 +232,36 @@ void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
         kInterpolatedMark);
     for (const auto* f : flights) {
         std::printf("  %s: %s\n", f->name.c_str(), flagList(*f).c_str());
-        if (!f->stoppedBecause.empty()) {
-            std::printf("  %s: no landing (-): %s\n", f->name.c_str(), f->stoppedBecause.c_str());
+        printStops(*f);
+    }
+}
+
+// The fan, one row per shot; then the flags of the shots that had any.
+void printFanSummary(const std::vector<const demo::FlightSummary*>& fan) {
+    std::printf("\nfan of %zu shots, one simFlyFrame call per shot per frame:\n", fan.size());
+    std::printf("%18s%21s%12s%10s%21s%8s\n", "flight", "time of flight (s)*", "range (m)*",
+                "apex (m)", "impact speed (m/s)*", "frames");
+    for (const auto* f : fan) {
+        auto cell = [f](double value, bool interpolated) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3f", value);
+            return f->landed || !interpolated ? std::string(text) : std::string("-");
+        };
+        std::printf("%18s%21s%12s%10s%21s%8zu\n", f->name.c_str(),
+                    cell(f->timeOfFlight, true).c_str(), cell(f->range, true).c_str(),
+                    cell(f->apex, false).c_str(), cell(f->impactSpeed, true).c_str(),
+                    f->frames.size() - 1);
+    }
+    std::printf("flags other than 2 (reached) as each frame's last:\n");
+    bool any = false;
+    for (const auto* f : fan) {
+        if (!f->unusualFlags.empty()) {
+            std::printf("  %s: %s\n", f->name.c_str(), flagList(*f).c_str());
         }
-        if (f->framesCutShort > 0) {
-            std::printf(
-                "  %s: %d frames left early after %d advances each; the next frame went "
-                "on\n",
-                f->name.c_str(), f->framesCutShort, hostsupport::kMaxAdvancesPerFrame);
-        }
+        any = printStops(*f) || any || !f->unusualFlags.empty();
+    }
+    if (!any) {
+        std::printf("  fan: none\n");
     }
 }
 
@@ -224,15 +283,30 @@ void printAgreement(const demo::FlightSummary& a, const demo::FlightSummary& b) 
 }
 
 // The shot in one line, for the summary's heading and the picture's title.
-std::string describeShot(const demo::ShotSettings& settings) {
+std::string describeShot(const demo::ShotSettings& settings, int fanShots) {
     const hostsupport::Shot& shot = settings.shot;
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "%g kg sphere, radius %g m, %g m/s at %g degrees; g %g m/s2, Cd %g, "
-                  "density %g kg/m3; tolerances 1e%d, %g frames/s",
-                  shot.mass, shot.radius, shot.speed, shot.angleDegrees, shot.gravity,
-                  shot.dragCoefficient, shot.density, settings.toleranceExponent,
-                  settings.framesPerSecond);
+    char text[320];
+    int length = std::snprintf(text, sizeof text,
+                               "%g kg sphere, radius %g m, %g m/s at %g degrees; g %g m/s2, Cd %g, "
+                               "density %g kg/m3; tolerances 1e%d, %g frames/s",
+                               shot.mass, shot.radius, shot.speed, shot.angleDegrees, shot.gravity,
+                               shot.dragCoefficient, shot.density, settings.toleranceExponent,
+                               settings.framesPerSecond);
+    if (fanShots > 0 && length > 0 && static_cast<std::size_t>(length) < sizeof text) {
+        std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
+                      "; a fan of %d", fanShots);
+    }
+    return text;
+}
+
+// The k-th of n shots of a fan (k from 1): the angles divide the quarter circle evenly.
+double fanAngle(int k, int n) {
+    return 90.0 * k / (n + 1);
+}
+
+std::string fanShotName(double angleDegrees) {
+    char text[48];
+    std::snprintf(text, sizeof text, "fan %g deg", angleDegrees);
     return text;
 }
 
@@ -261,15 +335,41 @@ int main(int argc, char** argv) {
 
     const demo::ShotSettings& settings = options.shot;
     const hostsupport::Shot& shot = settings.shot;
-    const std::string shotText = describeShot(settings);
+    const std::string shotText = describeShot(settings, options.fanShots);
     std::printf("Skelvane demo: %s\n\n", shotText.c_str());
 
-    const demo::FlightSummary drag = demo::flyDouble(api, settings, "with drag");
+    std::vector<demo::Flight> flying;
+    flying.reserve(3 + static_cast<std::size_t>(options.fanShots));
+    flying.emplace_back(api, settings, "with drag", demo::Driver::hostFrames);
     demo::ShotSettings vacuum = settings;
     vacuum.shot.density = 0.0;
-    const demo::FlightSummary noDrag = demo::flyDouble(api, vacuum, "without drag");
-    const demo::FlightSummary single = demo::flySingle(api, settings, "with drag, r4_rkf45");
+    flying.emplace_back(api, vacuum, "without drag", demo::Driver::hostFrames);
+    flying.emplace_back(api, settings, "with drag, r4_rkf45", demo::Driver::single);
+    for (int k = 1; k <= options.fanShots; ++k) {
+        demo::ShotSettings fanShot = settings;
+        fanShot.shot.angleDegrees = fanAngle(k, options.fanShots);
+        flying.emplace_back(api, fanShot, fanShotName(fanShot.shot.angleDegrees),
+                            demo::Driver::libraryFrames);
+    }
+    for (const demo::Flight& f : flying) {
+        if (!f.made()) {
+            std::fprintf(stderr, "skelvane-demo: %s: %s\n", f.summary().name.c_str(),
+                         f.summary().stoppedBecause.c_str());
+            return 1;
+        }
+    }
+    demo::flyTogether(flying);
+
+    const demo::FlightSummary& drag = flying[0].summary();
+    const demo::FlightSummary& noDrag = flying[1].summary();
+    const demo::FlightSummary& single = flying[2].summary();
     const std::vector<const demo::FlightSummary*> flights = {&drag, &noDrag, &single};
+    std::vector<const demo::FlightSummary*> fan;
+    for (std::size_t i = 3; i < flying.size(); ++i) {
+        fan.push_back(&flying[i].summary());
+    }
+    std::vector<const demo::FlightSummary*> everyFlight = flights;
+    everyFlight.insert(everyFlight.end(), fan.begin(), fan.end());
 
     printSummary(flights);
     if (shot.gravity < 0 && noDrag.landed) {
@@ -279,17 +379,27 @@ int main(int argc, char** argv) {
                     2 * shot.speed * std::sin(angle) / -shot.gravity);
     }
     printAgreement(drag, single);
+    if (!fan.empty()) {
+        printFanSummary(fan);
+    }
     std::printf("machine epsilon: float %.8g (2^%d), double %.16g (2^%d)\n", api.calcEpsilon(),
                 std::ilogb(api.calcEpsilon()), api.calcEpsilonDouble(),
                 std::ilogb(api.calcEpsilonDouble()));
 
-    const bool csv = demo::writeFlightCsv(options.csvPath, flights);
-    const bool svg = demo::writeTrajectorySvg(options.svgPath, shotText, flights);
+    const bool csv = demo::writeFlightCsv(options.csvPath, everyFlight);
+    std::string fanLegend;
+    if (!fan.empty()) {
+        char text[96];
+        std::snprintf(text, sizeof text, "fan of %zu, %g to %g deg", fan.size(),
+                      fanAngle(1, options.fanShots), fanAngle(options.fanShots, options.fanShots));
+        fanLegend = text;
+    }
+    const bool svg = demo::writeTrajectorySvg(options.svgPath, shotText, flights, fan, fanLegend);
     std::printf("\n%s %s, %s %s\n", csv ? "frames written to" : "could not write",
                 options.csvPath.c_str(), svg ? "picture written to" : "could not write",
                 options.svgPath.c_str());
     // A flight the solver stopped is a failure of the run, not a result.
-    for (const auto* f : flights) {
+    for (const auto* f : everyFlight) {
         if (f->stoppingFlag != 0) {
             return 1;
         }

@@ -17,9 +17,14 @@ constexpr double kTickLength = 5;
 struct LineStyle {
     const char* colour;
     const char* dashes;  // stroke-dasharray, empty for a solid line
+    const char* width;
 };
-constexpr LineStyle kStyles[] = {
-    {"#c0392b", ""}, {"#2471a3", "10 6"}, {"#229954", "2 5"}, {"#7d3c98", "14 4 3 4"}};
+constexpr LineStyle kStyles[] = {{"#c0392b", "", "2.5"},
+                                 {"#2471a3", "10 6", "2.5"},
+                                 {"#229954", "2 5", "2.5"},
+                                 {"#7d3c98", "14 4 3 4", "2.5"}};
+// Every shot of a fan alike: a fan can have hundreds.
+constexpr LineStyle kFanStyle = {"#d4a017", "", "1.2"};
 
 // An axis from low to high in steps of 1, 2 or 5 times a power of ten, about eight intervals,
 // its first tick at or below the smallest value and its last at or beyond the largest.
@@ -97,8 +102,8 @@ std::vector<Point> pathOf(const FlightSummary& flight) {
 }
 
 void writeStyle(std::FILE* out, const LineStyle& style) {
-    std::fprintf(out, "fill=\"none\" stroke=\"%s\" stroke-width=\"2.5\" stroke-linecap=\"round\"",
-                 style.colour);
+    std::fprintf(out, "fill=\"none\" stroke=\"%s\" stroke-width=\"%s\" stroke-linecap=\"round\"",
+                 style.colour, style.width);
     if (style.dashes[0] != '\0') {
         std::fprintf(out, " stroke-dasharray=\"%s\"", style.dashes);
     }
@@ -107,10 +112,15 @@ void writeStyle(std::FILE* out, const LineStyle& style) {
 }  // namespace
 
 bool writeTrajectorySvg(const std::string& path, const std::string& parameters,
-                        const std::vector<const FlightSummary*>& flights) {
+                        const std::vector<const FlightSummary*>& flights,
+                        const std::vector<const FlightSummary*>& fan,
+                        const std::string& fanLegend) {
+    // The fan's paths first, so that the flights' are drawn over them.
+    std::vector<const FlightSummary*> drawn = fan;
+    drawn.insert(drawn.end(), flights.begin(), flights.end());
     std::vector<std::vector<Point>> paths;
     double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;  // the launch point is always shown
-    for (const FlightSummary* f : flights) {
+    for (const FlightSummary* f : drawn) {
         paths.push_back(pathOf(*f));
         for (const Point& p : paths.back()) {
             minX = std::min(minX, p.x);
@@ -154,25 +164,35 @@ bool writeTrajectorySvg(const std::string& path, const std::string& parameters,
         kLeft, kTop, kRight - kLeft, kBottom - kTop, (kLeft + kRight) / 2, kHeight - 18,
         (kTop + kBottom) / 2, (kTop + kBottom) / 2);
 
-    // Curves, then the legend above the plot with each curve's own style.
+    // Curves (the fan's of class "fan", the flights' of class "curve"), then the legend above
+    // the plot with each curve's own style: one entry per flight, one for the whole fan.
+    const std::size_t entries = flights.size() + (fan.empty() ? 0 : 1);
     const double entryWidth =
-        (kRight - kLeft) / static_cast<double>(std::max<std::size_t>(flights.size(), 1));
-    for (std::size_t i = 0; i < flights.size(); ++i) {
-        const LineStyle& style = kStyles[i % std::size(kStyles)];
-        std::fprintf(out, "<polyline class=\"curve\" ");
+        (kRight - kLeft) / static_cast<double>(std::max<std::size_t>(entries, 1));
+    auto legendEntry = [&](std::size_t slot, const LineStyle& style, const std::string& label) {
+        const double lx = kLeft + entryWidth * static_cast<double>(slot), ly = 72;
+        std::fprintf(out, "<line class=\"legend\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" ",
+                     lx, ly, lx + 40, ly);
+        writeStyle(out, style);
+        std::fprintf(out, "/>\n<text x=\"%.1f\" y=\"%.1f\">%s</text>\n", lx + 48, ly + 4,
+                     hostsupport::xmlEscaped(label).c_str());
+    };
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const bool inFan = i < fan.size();
+        const LineStyle& style = inFan ? kFanStyle : kStyles[(i - fan.size()) % std::size(kStyles)];
+        std::fprintf(out, "<polyline class=\"%s\" ", inFan ? "fan" : "curve");
         writeStyle(out, style);
         std::fprintf(out, " points=\"");
         for (const Point& p : paths[i]) {
             std::fprintf(out, "%.2f,%.2f ", sx(p.x), sy(p.y));
         }
         std::fprintf(out, "\"/>\n");
-
-        const double lx = kLeft + entryWidth * static_cast<double>(i), ly = 72;
-        std::fprintf(out, "<line class=\"legend\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" ",
-                     lx, ly, lx + 40, ly);
-        writeStyle(out, style);
-        std::fprintf(out, "/>\n<text x=\"%.1f\" y=\"%.1f\">%s</text>\n", lx + 48, ly + 4,
-                     hostsupport::xmlEscaped(flights[i]->name).c_str());
+        if (!inFan) {
+            legendEntry(i - fan.size(), style, drawn[i]->name);
+        }
+    }
+    if (!fan.empty()) {
+        legendEntry(flights.size(), kFanStyle, fanLegend);
     }
     std::fprintf(out, "</svg>\n");
     return std::fclose(out) == 0;

@@ -8,17 +8,27 @@
 // drag-dominated shot (20 frames of 0.5 s, where nearly every step size comes from the error
 // estimate), each at tolerance exponents -3, -6 and -9 (r4_rkf45 raises the last to its floor).
 //
-//   flight-agreement fly              prints the flights
-//   flight-agreement compare A B      exit 0 when A and B agree (see compare below)
+//   flight-agreement fly                one after the other in the default simulation
+//   flight-agreement fly-interleaved    the same lines, every flight in a simulation of its own
+//                                       and the frames of all of them interleaved
+//   flight-agreement compare A B        exit 0 when A and B agree (see compare below)
+//   flight-agreement same A B           exit 0 when A and B agree to the bit
+//   flight-agreement check-interleaved  flies both in this process: exit 0 when they are the same
 //
 // Output lines: "<driver> <shot> <exponent> <frame> <answers> <t> <y0> <y1> <y2> <y3>": the
 // frame's flags in order (the project's frame routine answers them), then each value as the
 // eight hex digits of its float bits, then the same values as hex floats after a '#'.
+//
+// Interleaved, each double-precision flight has a twin in one more simulation, flown with one
+// simFlyFrame call per frame: its last flag and bits must be those of the host's loop, frame
+// for frame; a line "simFlyFrame differs: ..." says where they are not.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +36,7 @@
 #include "frame_protocol.h"
 #include "loaded_library.h"
 #include "shot.h"
+#include "simulation.h"
 #include "skelvane_exports.h"
 
 namespace {
@@ -59,74 +70,236 @@ std::string answersOf(const hostsupport::FrameOutcome& out) {
     return text;
 }
 
-void printFrame(const char* driver, const Flight& flight, int32_t exponent, int frame,
-                const hostsupport::FrameOutcome& out, float t, const float* y) {
-    const float values[5] = {t, y[0], y[1], y[2], y[3]};
-    std::printf("%s %s %d %d %s", driver, flight.name, int(exponent), frame,
-                answersOf(out).c_str());
-    for (float v : values) {
-        std::printf(" %08lx", static_cast<unsigned long>(bitsOf(v)));
+// Time and state as the eight hex digits of each one's float bits.
+std::string bitsText(const float values[5]) {
+    std::string text;
+    char hex[16];
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(hex, sizeof hex, " %08lx", static_cast<unsigned long>(bitsOf(values[i])));
+        text += hex;
     }
-    std::printf(" #");
-    for (float v : values) {
-        std::printf(" %a", double(v));
-    }
-    std::printf("\n");
+    return text;
 }
 
-// The double-precision driver, frame by frame as the game runs it.
-void flyDouble(const hostsupport::SkelvaneExports& api, const Flight& flight, int32_t exponent) {
-    api.selectRHS(1, 4, hostsupport::doubleModelParameters(flight.shot).data());
-    api.initSimDouble(4, exponent, hostsupport::initialValues(flight.shot).data());
-    float t = 0.0f;
-    float y[4] = {};
-    for (int frame = 1; frame <= flight.frames; ++frame) {
-        const hostsupport::FrameOutcome out =
-            hostsupport::advanceSimulationFrame(api, t, flight.frameSeconds);
-        api.getSimStateDouble(&t, y);
-        printFrame("r8", flight, exponent, frame, out, t, y);
-        if (!out.complete) {
-            return;  // the output shows where it stopped; the comparison decides
-        }
+std::string frameLine(const char* driver, const Flight& flight, int32_t exponent, int frame,
+                      const std::string& answers, const float values[5]) {
+    std::string line = std::string(driver) + " " + flight.name + " " + std::to_string(exponent) +
+                       " " + std::to_string(frame) + " " + answers + bitsText(values) + " #";
+    char text[32];
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(text, sizeof text, " %a", double(values[i]));
+        line += text;
     }
+    return line;
 }
 
-// The single-precision driver on arrays of its own, with the drag lumped into one coefficient
-// for the same sphere.
-void flySingle(const hostsupport::SkelvaneExports& api, const Flight& flight, int32_t exponent) {
-    api.updateParams(hostsupport::singleModelParameters(flight.shot).data());
-    hostsupport::SingleFlight single;
-    const std::array<float, 4> launch = hostsupport::launchState(flight.shot);
-    std::memcpy(single.y, launch.data(), sizeof single.y);
-    single.relerr = static_cast<float>(std::pow(10.0, double(exponent)));
-    single.abserr = single.relerr;
-    for (int frame = 1; frame <= flight.frames; ++frame) {
-        const hostsupport::FrameOutcome out = hostsupport::advanceSingleFrame(
-            api, single, static_cast<float>(frame) * flight.frameSeconds);
-        printFrame("r4", flight, exponent, frame, out, single.t, single.y);
-        if (!out.complete) {
+// How a flight of the matrix is flown.
+enum class Driver {
+    r8,         // the double-precision simulation by the host's loop of advances and read-backs
+    r4,         // r4_rkf45 on arrays of the flight's own
+    r8Library,  // the double-precision simulation in one simFlyFrame call per frame
+};
+
+// One flight of the matrix in one simulation, flown a frame at a time. Each frame leaves its
+// line, and its last answer and values for the comparison of the library's frames with the
+// host's.
+class MatrixFlight {
+  public:
+    MatrixFlight(hostsupport::Simulation sim, const Flight& flight, int32_t exponent, Driver driver)
+        : sim_(sim), flight_(flight), exponent_(exponent), driver_(driver) {}
+
+    void start() {
+        if (driver_ == Driver::r4) {
+            // The single-precision model with the drag lumped into one coefficient for the same
+            // sphere.
+            sim_.selectRHS(1, 4, hostsupport::singleModelParameters(flight_.shot).data());
+            const std::array<float, 4> launch = hostsupport::launchState(flight_.shot);
+            std::memcpy(single_.y, launch.data(), sizeof single_.y);
+            single_.relerr = static_cast<float>(std::pow(10.0, double(exponent_)));
+            single_.abserr = single_.relerr;
             return;
         }
+        sim_.selectRHS(1, 4, hostsupport::doubleModelParameters(flight_.shot).data());
+        sim_.initSimDouble(4, exponent_, hostsupport::initialValues(flight_.shot).data());
     }
-}
 
-int fly() {
-    hostsupport::LoadedLibrary library("Skelvane");
-    if (!library.loaded()) {
-        std::fprintf(stderr, "cannot load Skelvane: %s\n", library.error().c_str());
-        return 2;
+    bool over() const { return over_; }
+    const std::vector<std::string>& lines() const { return lines_; }
+    // Per frame: its last answer and the bits of time and state.
+    const std::vector<std::string>& lastAnswers() const { return lastAnswers_; }
+    std::string name() const { return std::string(flight_.name) + " " + std::to_string(exponent_); }
+
+    // The next frame, as the game runs it. A frame that does not reach its end ends the flight:
+    // the output shows where it stopped, and the comparison decides.
+    void flyFrame() {
+        if (over_) {
+            return;
+        }
+        const int frame = static_cast<int>(lines_.size()) + 1;
+        float values[5] = {};
+        std::string answers;
+        bool complete = false;
+        switch (driver_) {
+            case Driver::r4: {
+                const hostsupport::FrameOutcome out = sim_.advanceSingleFrame(
+                    single_, static_cast<float>(frame) * flight_.frameSeconds);
+                values[0] = single_.t;
+                std::memcpy(values + 1, single_.y, sizeof single_.y);
+                answers = answersOf(out);
+                complete = out.complete;
+                break;
+            }
+            case Driver::r8Library: {
+                const int32_t flag = sim_.flyFrame(flight_.frameSeconds, values, values + 1);
+                answers = std::to_string(flag);
+                complete = flag == SKELVANE_FLAG_REACHED;
+                break;
+            }
+            case Driver::r8:
+            default: {
+                const hostsupport::FrameOutcome out =
+                    sim_.advanceFrame(sim_.time(), flight_.frameSeconds);
+                sim_.getSimStateDouble(values, values + 1);
+                answers = answersOf(out);
+                complete = out.complete;
+                break;
+            }
+        }
+        const char* driver = driver_ == Driver::r4 ? "r4" : "r8";
+        lines_.push_back(frameLine(driver, flight_, exponent_, frame, answers, values));
+        lastAnswers_.push_back(answers.substr(answers.find_last_of(',') + 1) + bitsText(values));
+        over_ = !complete || frame == flight_.frames;
     }
-    hostsupport::SkelvaneExports api;
-    const std::vector<std::string> missing = api.lookUp(library);
-    if (!missing.empty()) {
-        std::fprintf(stderr, "Skelvane lacks the export %s\n", missing[0].c_str());
-        return 2;
-    }
+
+  private:
+    hostsupport::Simulation sim_;
+    const Flight& flight_;
+    int32_t exponent_;
+    Driver driver_;
+    hostsupport::SingleFlight single_;
+    std::vector<std::string> lines_;
+    std::vector<std::string> lastAnswers_;
+    bool over_ = false;
+};
+
+// The flights of the matrix in the order the output lists them: per shot and exponent, the
+// double-precision flight, then the single-precision one.
+struct Planned {
+    const Flight* flight;
+    int32_t exponent;
+    Driver driver;
+};
+
+std::vector<Planned> matrix() {
+    std::vector<Planned> plan;
     for (const Flight& flight : kFlights) {
         for (int32_t exponent : kToleranceExponents) {
-            flyDouble(api, flight, exponent);
-            flySingle(api, flight, exponent);
+            plan.push_back({&flight, exponent, Driver::r8});
+            plan.push_back({&flight, exponent, Driver::r4});
         }
+    }
+    return plan;
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
+    to.insert(to.end(), lines.begin(), lines.end());
+}
+
+// One flight after the other, all in the default simulation through the exports without a
+// handle.
+std::vector<std::string> flySequentially(const hostsupport::SkelvaneExports& api) {
+    std::vector<std::string> lines;
+    for (const Planned& p : matrix()) {
+        MatrixFlight flight(hostsupport::Simulation::defaultOne(api), *p.flight, p.exponent,
+                            p.driver);
+        flight.start();
+        while (!flight.over()) {
+            flight.flyFrame();
+        }
+        append(lines, flight.lines());
+    }
+    return lines;
+}
+
+// Every flight of the matrix in a simulation of its own, and for each double-precision flight
+// a twin flown with simFlyFrame, all at once: their frames in a fixed random order, with a
+// simulation made, flown a frame and destroyed now and then between them. The lines come out
+// in the order of the sequential flights; then a line for every frame where a twin differs.
+std::vector<std::string> flyInterleaved(const hostsupport::SkelvaneExports& api) {
+    std::vector<Planned> plan = matrix();
+    const std::size_t listed = plan.size();
+    for (std::size_t i = 0; i < listed; ++i) {
+        if (plan[i].driver == Driver::r8) {
+            plan.push_back({plan[i].flight, plan[i].exponent, Driver::r8Library});
+        }
+    }
+    std::vector<hostsupport::SimulationHandle> handles;
+    std::vector<MatrixFlight> flights;
+    handles.reserve(plan.size());
+    flights.reserve(plan.size());
+    for (const Planned& p : plan) {
+        handles.emplace_back(api);
+        flights.emplace_back(handles.back(), *p.flight, p.exponent, p.driver);
+        flights.back().start();
+    }
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        order.insert(order.end(), static_cast<std::size_t>(plan[i].flight->frames), i);
+    }
+    // Fisher-Yates on mt19937's numbers, which the standard fixes on every platform.
+    std::mt19937 random(27);
+    for (std::size_t i = order.size() - 1; i > 0; --i) {
+        std::swap(order[i], order[random() % (i + 1)]);
+    }
+    for (std::size_t slot = 0; slot < order.size(); ++slot) {
+        flights[order[slot]].flyFrame();
+        if (slot % 64 == 0) {
+            const hostsupport::SimulationHandle passer(api);
+            MatrixFlight(passer, kFlights[2], -3, Driver::r8).start();
+            passer.advanceSimDouble(0.25f);
+        }
+    }
+
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < listed; ++i) {
+        append(lines, flights[i].lines());
+    }
+    for (std::size_t i = listed, host = 0; i < plan.size(); ++i, host += 2) {
+        const std::vector<std::string>& library = flights[i].lastAnswers();
+        const std::vector<std::string>& hostLoop = flights[host].lastAnswers();
+        for (std::size_t k = 0; k < std::max(library.size(), hostLoop.size()); ++k) {
+            if (k >= library.size() || k >= hostLoop.size() || library[k] != hostLoop[k]) {
+                lines.push_back(
+                    "simFlyFrame differs: " + flights[i].name() + " frame " +
+                    std::to_string(k + 1) + ": " + (k < library.size() ? library[k] : "no frame") +
+                    ", the host's loop: " + (k < hostLoop.size() ? hostLoop[k] : "no frame"));
+                break;
+            }
+        }
+    }
+    return lines;
+}
+
+// The library, loaded by name with every export; nullptr with a message when it cannot be.
+std::unique_ptr<hostsupport::LoadedLibrary> loadSkelvane(hostsupport::SkelvaneExports& api) {
+    auto library = std::make_unique<hostsupport::LoadedLibrary>("Skelvane");
+    const std::string problem = hostsupport::whyUnusable(*library, api);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "Skelvane: %s\n", problem.c_str());
+        return nullptr;
+    }
+    return library;
+}
+
+int fly(bool interleaved) {
+    hostsupport::SkelvaneExports api;
+    const auto library = loadSkelvane(api);
+    if (!library) {
+        return 2;
+    }
+    const std::vector<std::string> lines = interleaved ? flyInterleaved(api) : flySequentially(api);
+    for (const std::string& line : lines) {
+        std::printf("%s\n", line.c_str());
     }
     return 0;
 }
@@ -141,8 +314,7 @@ struct Row {
     std::string text;
 };
 
-std::vector<Row> readRows(const char* path) {
-    std::ifstream in(path);
+std::vector<Row> parseRows(std::istream& in) {
     std::vector<Row> rows;
     std::string line;
     while (std::getline(in, line)) {
@@ -169,6 +341,21 @@ std::vector<Row> readRows(const char* path) {
     return rows;
 }
 
+std::vector<Row> readRows(const char* path) {
+    std::ifstream in(path);
+    return parseRows(in);
+}
+
+std::vector<Row> rowsOf(const std::vector<std::string>& lines) {
+    std::istringstream in;
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    in.str(text);
+    return parseRows(in);
+}
+
 // Distance in units in the last place between two floats of the same sign.
 int64_t ulpDistance(uint32_t a, uint32_t b) {
     auto ordered = [](uint32_t bits) -> int64_t {
@@ -178,24 +365,33 @@ int64_t ulpDistance(uint32_t a, uint32_t b) {
     return d < 0 ? -d : d;
 }
 
-// Flags, frame counts and the drivers' outcomes must be identical. Values must be equal to the
-// bit, or one unit in the last place of the float apart: both builds integrate in IEEE double
-// (SSE2) with the same operations in the same order; only the C runtimes' pow may differ in the
-// last place of a double, which moves a step size by about 1e-16 relative. The state read back is
-// rounded to float (24 bits), so such a difference shows, if at all, as a float rounded the other
-// way: one unit. More than one unit, or any difference in a flag, is a real divergence.
-constexpr int64_t kUlpBound = 1;
+// Across builds, flags, frame counts and the drivers' outcomes must be identical. Values must be
+// equal to the bit, or one unit in the last place of the float apart: both builds integrate in
+// IEEE double (SSE2) with the same operations in the same order; only the C runtimes' pow may
+// differ in the last place of a double, which moves a step size by about 1e-16 relative. The
+// state read back is rounded to float (24 bits), so such a difference shows, if at all, as a
+// float rounded the other way: one unit. More than one unit, or any difference in a flag, is a
+// real divergence. Within one build every value must be equal to the bit: no unit at all.
+constexpr int64_t kUlpBoundAcrossBuilds = 1;
 
-int compare(const char* pathA, const char* pathB) {
-    const std::vector<Row> a = readRows(pathA);
-    const std::vector<Row> b = readRows(pathB);
+// What a comparison found when it passed.
+struct Agreement {
+    std::size_t lines = 0;
+    int differing = 0;  // lines with a value not equal to the bit
+    int64_t worst = 0;  // the largest distance in units in the last place
+};
+
+// Compares line by line; false, after saying why on stderr, when a flag or frame differs or a
+// value by more than ulpBound.
+bool compareRows(const std::vector<Row>& a, const std::vector<Row>& b, int64_t ulpBound,
+                 Agreement& found) {
     if (a.empty()) {
-        std::fprintf(stderr, "%s has no frames\n", pathA);
-        return 1;
+        std::fprintf(stderr, "no frames to compare\n");
+        return false;
     }
     if (a.size() != b.size()) {
         std::fprintf(stderr, "frame counts differ: %zu and %zu lines\n", a.size(), b.size());
-        return 1;
+        return false;
     }
     int64_t worst = 0;
     int differing = 0;
@@ -206,7 +402,7 @@ int compare(const char* pathA, const char* pathB) {
             if (x.text != y.text) {
                 std::fprintf(stderr, "line %zu differs:\n  %s\n  %s\n", i + 1, x.text.c_str(),
                              y.text.c_str());
-                return 1;
+                return false;
             }
             continue;
         }
@@ -214,7 +410,7 @@ int compare(const char* pathA, const char* pathB) {
             x.flags != y.flags || x.bits.size() != y.bits.size()) {
             std::fprintf(stderr, "frame or flag differs:\n  %s\n  %s\n", x.text.c_str(),
                          y.text.c_str());
-            return 1;
+            return false;
         }
         bool rowDiffers = false;
         for (std::size_t k = 0; k < x.bits.size(); ++k) {
@@ -227,26 +423,76 @@ int compare(const char* pathA, const char* pathB) {
         if (rowDiffers) {
             ++differing;
         }
-        if (worst > kUlpBound) {
+        if (worst > ulpBound) {
             std::fprintf(stderr, "values differ by more than %lld ulp:\n  %s\n  %s\n",
-                         static_cast<long long>(kUlpBound), x.text.c_str(), y.text.c_str());
-            return 1;
+                         static_cast<long long>(ulpBound), x.text.c_str(), y.text.c_str());
+            return false;
         }
     }
-    std::printf("agreement: %zu lines, %d differ in the last place (at most %lld ulp)\n", a.size(),
-                differing, static_cast<long long>(worst));
+    found = Agreement{a.size(), differing, worst};
+    return true;
+}
+
+// Two builds' outputs.
+int compare(const char* pathA, const char* pathB) {
+    Agreement found;
+    if (!compareRows(readRows(pathA), readRows(pathB), kUlpBoundAcrossBuilds, found)) {
+        return 1;
+    }
+    std::printf("agreement: %zu lines, %d differ in the last place (at most %lld ulp)\n",
+                found.lines, found.differing, static_cast<long long>(found.worst));
+    return 0;
+}
+
+// Two outputs of one build.
+int same(const char* pathA, const char* pathB) {
+    Agreement found;
+    if (!compareRows(readRows(pathA), readRows(pathB), 0, found)) {
+        return 1;
+    }
+    std::printf("same: %zu lines, every flag and value equal to the bit\n", found.lines);
+    return 0;
+}
+
+// The matrix interleaved in simulations of their own against the flights one after the other
+// in the default simulation, in this process.
+int checkInterleaved() {
+    hostsupport::SkelvaneExports api;
+    const auto library = loadSkelvane(api);
+    if (!library) {
+        return 2;
+    }
+    const std::vector<Row> sequential = rowsOf(flySequentially(api));
+    const std::vector<Row> interleaved = rowsOf(flyInterleaved(api));
+    Agreement found;
+    if (!compareRows(sequential, interleaved, 0, found)) {
+        return 1;
+    }
+    std::printf(
+        "interleaved: %zu lines, every flight in a simulation of its own (simFlyFrame's too) "
+        "equal to the bit to the flights one after the other in the default simulation\n",
+        found.lines);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "fly") == 0) {
-        return fly();
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (command == "fly" || command == "fly-interleaved")) {
+        return fly(command == "fly-interleaved");
     }
-    if (argc == 4 && std::strcmp(argv[1], "compare") == 0) {
+    if (argc == 2 && command == "check-interleaved") {
+        return checkInterleaved();
+    }
+    if (argc == 4 && command == "compare") {
         return compare(argv[2], argv[3]);
     }
-    std::fprintf(stderr, "usage: flight-agreement fly | compare A B\n");
+    if (argc == 4 && command == "same") {
+        return same(argv[2], argv[3]);
+    }
+    std::fprintf(stderr,
+                 "usage: flight-agreement fly | fly-interleaved | check-interleaved | compare A B "
+                 "| same A B\n");
     return 2;
 }

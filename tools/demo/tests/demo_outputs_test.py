@@ -167,6 +167,117 @@ class SkelvaneDemoOutputs(unittest.TestCase):
         self.assertIn("interpolated", result.stdout)
 
 
+FAN_SHOTS = 5
+FAN_ANGLES = [90.0 * k / (FAN_SHOTS + 1) for k in range(1, FAN_SHOTS + 1)]  # 15, 30, ... 75
+
+
+class SkelvaneDemoFan(unittest.TestCase):
+    """--fan N: N more shots at once, at the angles 90 k / (N + 1) degrees, each a flight of its
+    own in the CSV and a curve of its own in the picture."""
+
+    FAN = FAN_SHOTS
+    ANGLES = FAN_ANGLES
+    FAN_NAMES = [f"fan {a:g} deg" for a in FAN_ANGLES]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="skelvane-demo-fan-")
+        cls.runs = {}
+        # With drag as the demo flies by default, and in a vacuum, where the range has a closed
+        # form.
+        for label, args in (("drag", []), ("vacuum", ["--density", "0"])):
+            csv_path = os.path.join(cls.scratch, f"{label}.csv")
+            svg_path = os.path.join(cls.scratch, f"{label}.svg")
+            result = run("skelvane-demo",
+                         args + ["--fan", str(cls.FAN), "--csv", csv_path, "--svg", svg_path],
+                         cls.scratch)
+            with open(csv_path, newline="") as f:
+                rows = list(csv.reader(f))[1:]
+            cls.runs[label] = (result, rows, ElementTree.parse(svg_path).getroot())
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch)
+
+    def flight(self, rows, name):
+        return [row[1:] for row in rows if row[0] == name]
+
+    def fan_rows(self, stdout):
+        """The fan table's rows, by shot: time of flight, range, apex, impact speed, frames."""
+        table = {}
+        for line in stdout.splitlines():
+            match = re.match(r"\s*(fan \S+ deg)\s+(.*)$", line)
+            if match:
+                table[match.group(1)] = match.group(2).split()
+        return table
+
+    def test_every_shot_of_the_fan_is_a_flight_of_its_own_from_its_angle(self):
+        for label, (result, rows, _) in self.runs.items():
+            with self.subTest(run=label):
+                self.assertEqual(result.returncode, 0, result.stderr)
+                names = list(dict.fromkeys(row[0] for row in rows))
+                self.assertEqual(names, NAMES + self.FAN_NAMES)
+                table = self.fan_rows(result.stdout)
+                self.assertEqual(sorted(table), sorted(self.FAN_NAMES))
+                for name, angle in zip(self.FAN_NAMES, self.ANGLES):
+                    frames = self.flight(rows, name)
+                    self.assertEqual([int(f[0]) for f in frames], list(range(len(frames))))
+                    self.assertEqual(int(table[name][-1]), len(frames) - 1, name)
+                    t, x, vx, y, vy = (float(v) for v in frames[0][1:])
+                    self.assertEqual((t, x, y), (0.0, 0.0, 0.0))
+                    self.assertAlmostEqual(vx, 30.0 * math.cos(math.radians(angle)), delta=3e-4)
+                    self.assertAlmostEqual(vy, 30.0 * math.sin(math.radians(angle)), delta=3e-4)
+
+    def test_in_a_vacuum_the_fan_lands_where_the_closed_form_says(self):
+        result, _, _ = self.runs["vacuum"]
+        table = self.fan_rows(result.stdout)
+        # The landing is interpolated linearly within its frame: on a parabola that misses the
+        # height by at most g dt^2 / 8 (3.4e-4 m at 60 frames/s), which the descent at 30 sin 15
+        # m/s or faster crosses in 4.4e-5 s, 1.3e-3 m of range at most; printed to 5e-4 m.
+        for name, angle in zip(self.FAN_NAMES, self.ANGLES):
+            with self.subTest(shot=name):
+                expected = 30.0 ** 2 * math.sin(2 * math.radians(angle)) / 9.81
+                self.assertAlmostEqual(float(table[name][1]), expected, delta=1.8e-3)
+
+    def test_a_fan_shot_gives_the_bits_of_the_same_shot_flown_by_the_host_loop(self):
+        # At 45 degrees the fan's third shot is the demo's own shot with drag: one call of
+        # simFlyFrame per frame gives exactly the frames of the host's loop of advances.
+        _, rows, _ = self.runs["drag"]
+        self.assertEqual(self.flight(rows, "fan 45 deg"), self.flight(rows, "with drag"))
+
+    def test_the_picture_draws_every_shot_of_the_fan_with_one_legend_entry(self):
+        for label, (result, _, root) in self.runs.items():
+            with self.subTest(run=label):
+                fan = root.findall(f".//{SVG}polyline[@class='fan']")
+                curves = root.findall(f".//{SVG}polyline[@class='curve']")
+                legend = root.findall(f".//{SVG}line[@class='legend']")
+                self.assertEqual(len(fan), self.FAN)
+                self.assertEqual(len(curves), len(NAMES))
+                self.assertEqual(len(legend), len(NAMES) + 1)
+                for curve in fan:
+                    for attribute in ("stroke", "stroke-width", "stroke-dasharray"):
+                        self.assertEqual(curve.get(attribute), legend[-1].get(attribute))
+                labels = [t.text for t in root.findall(f".//{SVG}text")]
+                self.assertIn("fan of 5, 15 to 75 deg", labels)
+                # The range axis reaches the longest shot of all, fan or not.
+                ranges = [float(r[1]) for r in self.fan_rows(result.stdout).values()]
+                ranges += self.summary_ranges(result.stdout)
+                ticks = [float(t.text) for t in root.find(f".//{SVG}g[@id='x-ticks']")
+                         .findall(f"{SVG}text")]
+                self.assertGreaterEqual(ticks[-1], max(ranges))
+                plot = root.find(f".//{SVG}rect[@id='plot']")
+                left, top = float(plot.get("x")), float(plot.get("y"))
+                right, bottom = left + float(plot.get("width")), top + float(plot.get("height"))
+                for curve in fan:
+                    points = [tuple(map(float, p.split(","))) for p in curve.get("points").split()]
+                    self.assertTrue(all(left - 0.01 <= x <= right + 0.01 and
+                                        top - 0.01 <= y <= bottom + 0.01 for x, y in points))
+
+    def summary_ranges(self, stdout):
+        line = next(l for l in stdout.splitlines() if l.startswith("range (m)*"))
+        return [float(v) for v in line[len("range (m)*"):].split()]
+
+
 class SkelvaneDemoRefusals(unittest.TestCase):
     """Options the library would receive as nothing useful: refused at once, naming the option."""
 
@@ -177,6 +288,9 @@ class SkelvaneDemoRefusals(unittest.TestCase):
             (["--angle", "-30"], "--angle"),    # aimed below the horizontal: lands at once
             (["--angle", "0"], "--angle"),
             (["--mass", "nan"], "--mass"),
+            (["--fan", "0"], "--fan"),          # a fan of no shot
+            (["--fan", "1001"], "--fan"),       # more shots than the library has simulations
+            (["--fan", "2.5"], "--fan"),
         ]
         scratch = tempfile.mkdtemp(prefix="skelvane-demo-refusals-")
         try:

@@ -1,0 +1,74 @@
+#include "recorded_flight.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "frame_protocol.h"
+
+namespace testsupport {
+
+std::string bitsOf(float v) {
+    uint32_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return std::to_string(b);
+}
+
+RecordedFlight::RecordedFlight(hostsupport::Simulation sim, FlightSpec spec)
+    : sim_(sim), spec_(spec) {}
+
+void RecordedFlight::start() {
+    const int32_t n = spec_.equations;
+    std::vector<float> initial(SKELVANE_INITIAL_VALUE_COUNT, 0.0f);
+    const std::array<float, 4> launch = hostsupport::launchState(spec_.shot);
+    for (std::size_t i = 0; i < initial.size(); ++i) {
+        initial[i] = i < 4 ? launch[i] : 0.25f * float(i);  // extras must stay as they are
+    }
+    const hostsupport::ModelParameters params =
+        spec_.single ? hostsupport::singleModelParameters(spec_.shot)
+                     : hostsupport::doubleModelParameters(spec_.shot);
+    sim_.selectRHS(1, n, params.data());
+    if (spec_.single) {
+        y_.assign(initial.begin(), initial.begin() + n);
+        yp_.assign(static_cast<std::size_t>(n), 0.0f);
+        relerr_ = abserr_ = std::pow(10.0f, float(spec_.power));
+        request_ = spec_.stepwise ? SKELVANE_FLAG_START_STEPWISE : SKELVANE_FLAG_START;
+        return;
+    }
+    EXPECT_EQ(sim_.initSimDouble(n, spec_.power, initial.data()), SKELVANE_FLAG_START);
+    sim_.dump_u_dudt();  // shows the derivative of initialisation's one evaluation
+    if (spec_.stepwise) {
+        sim_.setSolverFlag(SKELVANE_FLAG_START_STEPWISE);
+    }
+}
+
+void RecordedFlight::flyFrame() {
+    float t = 0.0f;
+    std::vector<float> state(static_cast<std::size_t>(spec_.equations));
+    int32_t flag = 0;
+    if (spec_.single) {
+        const float target = float(record_.size() + 1) * spec_.dt;
+        flag = hostsupport::advanceSingleFrameWith(target, request_, [this](float to, int32_t r) {
+                   return sim_.r4_rkf45(spec_.equations, y_.data(), yp_.data(), &t_, to, &relerr_,
+                                        abserr_, r);
+               }).flag;
+        t = t_;
+        state = y_;
+    } else if (spec_.libraryFrames) {
+        flag = sim_.flyFrame(spec_.dt, &t, state.data());
+    } else {
+        const hostsupport::StepMode mode =
+            spec_.stepwise ? hostsupport::StepMode::stepwise : hostsupport::StepMode::interval;
+        flag = sim_.advanceFrame(sim_.time(), spec_.dt, mode).flag;
+        sim_.getSimStateDouble(&t, state.data());
+    }
+    std::string line = std::to_string(flag) + " t " + bitsOf(t);
+    for (float v : state) {
+        line += " " + bitsOf(v);
+    }
+    record_.push_back(line);
+}
+
+}  // namespace testsupport
