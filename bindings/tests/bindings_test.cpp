@@ -316,28 +316,78 @@ TEST(BindingsTest, TheExampleFliesNoSimulationButItsOwn) {
     }
 }
 
-// The script compiler knows only the classes it has compiled already: a class naming one of the
-// binding's structs must say DependsOn(SkelvaneBinding), or it may not compile.
-TEST(BindingsTest, AClassUsingTheBindingsStructsDependsOnIt) {
-    const BindingClass binding =
-        bindings::readBindingClass(readSource("bindings/SkelvaneBinding.uc"));
-    const std::string example =
-        bindings::withoutComments(readSource("bindings/SkelvaneFlightExample.uc"));
+// The script compiler knows only the structs and enums of the classes it has compiled already:
+// a class that uses one declared in another class must say DependsOn(ThatClass) in its class
+// declaration, or it compiles or not depending on the order the compiler takes the classes in.
+struct ScriptClass {
+    std::string name;
+    std::string text;                  // without comments
+    std::vector<std::string> types;    // the structs and enums it declares
+    std::vector<std::string> depends;  // the classes its DependsOn names
+};
+
+ScriptClass readScriptClass(const std::string& relativePath) {
+    ScriptClass c;
+    c.text = bindings::withoutComments(readSource(relativePath));
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(
-        example, m, std::regex(R"(\bclass\s+\w+\s+extends\s+\w+([^;]*);)", std::regex::icase)));
-    const std::string specifiers = m[1];
-    bool usesAStruct = false;
-    for (const auto& [name, members] : binding.structs) {
-        usesAStruct =
-            usesAStruct ||
-            std::regex_search(example, std::regex("\\bSkelvaneBinding\\s*\\.\\s*" + name + "\\b",
-                                                  std::regex::icase));
+    const std::regex declaration(R"(\bclass\s+(\w+)([^;]*);)", std::regex::icase);
+    if (std::regex_search(c.text, m, declaration)) {
+        c.name = m[1];
+        const std::string specifiers = m[2];
+        const std::regex dependsOn(R"(\bDependsOn\s*\(([^)]*)\))", std::regex::icase);
+        for (std::sregex_iterator it(specifiers.begin(), specifiers.end(), dependsOn), end;
+             it != end; ++it) {
+            const std::string list = (*it)[1];
+            const std::regex name(R"(\w+)");
+            for (std::sregex_iterator n(list.begin(), list.end(), name); n != end; ++n) {
+                c.depends.push_back(n->str());
+            }
+        }
     }
-    ASSERT_TRUE(usesAStruct);
-    EXPECT_TRUE(std::regex_search(
-        specifiers, std::regex(R"(\bDependsOn\s*\(\s*SkelvaneBinding\s*\))", std::regex::icase)))
-        << "class specifiers:" << specifiers;
+    const std::regex typeDeclaration(R"(\b(?:struct|enum)\s+(?:\w+\s+)*?(\w+)\s*\{)",
+                                     std::regex::icase);
+    for (std::sregex_iterator it(c.text.begin(), c.text.end(), typeDeclaration), end; it != end;
+         ++it) {
+        c.types.push_back((*it)[1]);
+    }
+    return c;
+}
+
+bool sameName(const std::string& a, const std::string& b) {  // UnrealScript ignores case
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+TEST(BindingsTest, EveryClassUsingAnotherClassesStructOrEnumDependsOnIt) {
+    const std::vector<ScriptClass> classes = {
+        readScriptClass("bindings/SkelvaneBinding.uc"),
+        readScriptClass("bindings/DunmoralBinding.uc"),
+        readScriptClass("bindings/SkelvaneFlightExample.uc"),
+    };
+    int uses = 0;
+    for (const ScriptClass& user : classes) {
+        ASSERT_FALSE(user.name.empty()) << "a class declaration was not found";
+        for (const ScriptClass& owner : classes) {
+            if (&owner == &user) {
+                continue;
+            }
+            for (const std::string& type : owner.types) {
+                const std::regex use("\\b" + type + "\\b", std::regex::icase);
+                if (!std::regex_search(user.text, use)) {
+                    continue;
+                }
+                ++uses;
+                const bool declared =
+                    std::any_of(user.depends.begin(), user.depends.end(),
+                                [&](const std::string& d) { return sameName(d, owner.name); });
+                EXPECT_TRUE(declared) << user.name << " uses " << owner.name << "'s " << type
+                                      << " without DependsOn(" << owner.name << ")";
+            }
+        }
+    }
+    EXPECT_GT(uses, 0) << "the example uses the binding's structs: this check must see that";
 }
 
 // The flag table of skelvane.h: from "Integrator flags." to the end of its comment (or of the
