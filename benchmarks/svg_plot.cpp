@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace bench {
 namespace {
@@ -42,6 +43,61 @@ Axis decades(double lo, double hi, double from, double to) {
     if (b <= a)
         b = a + 1;
     return Axis{a, b, from, to};
+}
+
+struct Pixel {
+    double x, y;
+};
+
+// Whether the segment a-b passes through the box [x0, x1] x [y0, y1] (Liang-Barsky clipping).
+bool segmentMeetsBox(Pixel a, Pixel b, double x0, double y0, double x1, double y1) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - x0, x1 - a.x, a.y - y0, y1 - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+// Where a point's label goes: above right, below right, above left or below left of it, the
+// first place that no drawn line crosses (a curve drawn over a label hides its minus sign).
+struct LabelPlace {
+    double x, y;
+    const char* anchor;
+};
+LabelPlace placeLabel(Pixel at, const std::string& label,
+                      const std::vector<std::vector<Pixel>>& lines) {
+    const double width = 6.0 * double(label.size()), height = 10.0;
+    const LabelPlace places[] = {{at.x + 5, at.y - 5, "start"},
+                                 {at.x + 5, at.y + 13, "start"},
+                                 {at.x - 5, at.y - 5, "end"},
+                                 {at.x - 5, at.y + 13, "end"}};
+    for (const LabelPlace& place : places) {
+        const double x0 = place.anchor[0] == 's' ? place.x : place.x - width;
+        const double y1 = place.y + 2, y0 = y1 - height;
+        bool crossed = false;
+        for (const std::vector<Pixel>& line : lines) {
+            for (std::size_t i = 0; i + 1 < line.size() && !crossed; ++i) {
+                crossed = segmentMeetsBox(line[i], line[i + 1], x0, y0, x0 + width, y1);
+            }
+        }
+        if (!crossed)
+            return place;
+    }
+    return places[0];
 }
 
 void panel(std::ostringstream& svg, const PlotPanel& p, double ox, double oy) {
@@ -110,23 +166,32 @@ void panel(std::ostringstream& svg, const PlotPanel& p, double ox, double oy) {
         << ") rotate(-90)\" text-anchor=\"middle\" font-size=\"12\">"
         << hostsupport::xmlEscaped(p.yLabel) << "</text>\n";
 
+    // Every series' line first, so that labels go where no line of the panel crosses them and
+    // are drawn over all lines.
+    std::vector<std::vector<Pixel>> lines;
     for (const PlotSeries& s : p.series) {
+        std::vector<Pixel>& line = lines.emplace_back();
         std::ostringstream path;
         for (const PlotPoint& q : s.points) {
-            if (q.x > 0 && q.y > 0)
-                path << num(ax.at(q.x)) << "," << num(ay.at(q.y)) << " ";
+            if (q.x > 0 && q.y > 0) {
+                line.push_back({ax.at(q.x), ay.at(q.y)});
+                path << num(line.back().x) << "," << num(line.back().y) << " ";
+            }
         }
         svg << "<polyline fill=\"none\" stroke=\"" << s.color << "\" stroke-width=\"1.8\" points=\""
             << path.str() << "\"/>\n";
+    }
+    for (const PlotSeries& s : p.series) {
         for (const PlotPoint& q : s.points) {
             if (!(q.x > 0 && q.y > 0))
                 continue;
             svg << "<circle cx=\"" << num(ax.at(q.x)) << "\" cy=\"" << num(ay.at(q.y))
                 << "\" r=\"3.2\" fill=\"" << s.color << "\"/>\n";
             if (!q.label.empty()) {
-                svg << "<text x=\"" << num(ax.at(q.x) + 5) << "\" y=\"" << num(ay.at(q.y) - 5)
-                    << "\" font-size=\"10\" fill=\"" << s.color << "\">"
-                    << hostsupport::xmlEscaped(q.label) << "</text>\n";
+                const LabelPlace place = placeLabel({ax.at(q.x), ay.at(q.y)}, q.label, lines);
+                svg << "<text x=\"" << num(place.x) << "\" y=\"" << num(place.y)
+                    << "\" text-anchor=\"" << place.anchor << "\" font-size=\"10\" fill=\""
+                    << s.color << "\">" << hostsupport::xmlEscaped(q.label) << "</text>\n";
             }
         }
     }
