@@ -65,13 +65,19 @@ std::string usage() {
                "A flight ends when it comes back down to launch height, or after ") +
            limit +
            " of flight time.\n"
-           "Time of flight, range and impact speed are interpolated linearly between the last\n"
-           "frame above launch height and the first below it; the frames themselves are the\n"
-           "solver's values. With few frames per second the interpolated landing falls short of\n"
-           "the true one (compare the closed form printed for the flight without drag).\n"
+           "Time of flight, range and impact speed are where the flight comes back down to\n"
+           "launch height within the first frame that ends at or below it: on the cubic path\n"
+           "through that frame's two ends, which matches both frames' positions and velocities\n"
+           "(so a flight without drag, a parabola, lands on the closed form printed for it at\n"
+           "any frame rate). The frames themselves are the solver's values; the apex is the\n"
+           "highest of them. A frame that holds a whole stiff flight is not resolved by a cubic:\n"
+           "a 1e-9 kg sphere (--mass 1e-9) truly lands after about 0.96 ms, but at 60 frames/s\n"
+           "its one frame ends below launch height and the cubic says 16.5 ms; give such a shot\n"
+           "more frames per second (--fps 10000).\n"
            "A \"-\" in the summary means that flight did not land: it was still in the air at\n"
-           "the time limit (--gravity 0, --gravity 9.81, or --speed 10000 without drag), or the\n"
-           "solver stopped it; the lines after the table say which.\n";
+           "the time limit (--gravity 0, --gravity 9.81, or --speed 10000 without drag), it\n"
+           "never rose above launch height (--speed 0), or the solver stopped it; the lines\n"
+           "after the table say which.\n";
 }
 
 bool parseNumber(const std::string& text, double& value) {
@@ -197,9 +203,6 @@ bool printStops(const demo::FlightSummary& f) {
     return !f.stoppedBecause.empty() || f.framesCutShort > 0;
 }
 
-// Values a landed flight's last two frames are interpolated for carry this mark in the table.
-const char* const kInterpolatedMark = "*";
-
 void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
     auto cells = [&](auto cellOf) {
         for (const auto* f : flights) {
@@ -212,10 +215,10 @@ void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
         std::snprintf(text, sizeof text, "%.3f", value);
         return std::string(text);
     };
-    auto row = [&](std::string label, double demo::FlightSummary::*field, bool interpolated) {
-        std::printf("%-22s", (label + (interpolated ? kInterpolatedMark : "")).c_str());
+    auto row = [&](const char* label, double demo::FlightSummary::*field, bool ofTheLanding) {
+        std::printf("%-22s", label);
         cells([&](const demo::FlightSummary& f) {
-            return f.landed || !interpolated ? number(f.*field) : std::string("-");
+            return f.landed || !ofTheLanding ? number(f.*field) : std::string("-");
         });
     };
     std::printf("%-22s", "");
@@ -226,10 +229,7 @@ void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
     row("impact speed (m/s)", &demo::FlightSummary::impactSpeed, true);
     std::printf("%-22s", "frames");
     cells([](const demo::FlightSummary& f) { return std::to_string(f.frames.size() - 1); });
-    std::printf(
-        "%s interpolated linearly between the last frame above launch height and the "
-        "first below it\n\nflags other than 2 (reached):\n",
-        kInterpolatedMark);
+    std::printf("\nflags other than 2 (reached):\n");
     for (const auto* f : flights) {
         std::printf("  %s: %s\n", f->name.c_str(), flagList(*f).c_str());
         printStops(*f);
@@ -239,13 +239,13 @@ void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
 // The fan, one row per shot; then the flags of the shots that had any.
 void printFanSummary(const std::vector<const demo::FlightSummary*>& fan) {
     std::printf("\nfan of %zu shots, one simFlyFrame call per shot per frame:\n", fan.size());
-    std::printf("%18s%21s%12s%10s%21s%8s\n", "flight", "time of flight (s)*", "range (m)*",
-                "apex (m)", "impact speed (m/s)*", "frames");
+    std::printf("%18s%21s%12s%10s%21s%8s\n", "flight", "time of flight (s)", "range (m)",
+                "apex (m)", "impact speed (m/s)", "frames");
     for (const auto* f : fan) {
-        auto cell = [f](double value, bool interpolated) {
+        auto cell = [f](double value, bool ofTheLanding) {
             char text[32];
             std::snprintf(text, sizeof text, "%.3f", value);
-            return f->landed || !interpolated ? std::string(text) : std::string("-");
+            return f->landed || !ofTheLanding ? std::string(text) : std::string("-");
         };
         std::printf("%18s%21s%12s%10s%21s%8zu\n", f->name.c_str(),
                     cell(f->timeOfFlight, true).c_str(), cell(f->range, true).c_str(),

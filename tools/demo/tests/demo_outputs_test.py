@@ -25,6 +25,7 @@ SHOTS = [
     {"args": ["--gravity", "-1.62", "--density", "0"], "speed": 30.0, "angle": 45.0,
      "title": "g -1.62 m/s2, Cd 0.47, density 0"},
     {"args": ["--angle", "85"], "speed": 30.0, "angle": 85.0, "title": "30 m/s at 85 degrees"},
+    {"args": ["--fps", "1"], "speed": 30.0, "angle": 45.0, "title": "1 frames/s"},
 ]
 
 
@@ -99,8 +100,8 @@ class SkelvaneDemoOutputs(unittest.TestCase):
         for shot, result, csv_path, svg_path in self.runs:
             root = ElementTree.parse(svg_path).getroot()
             rows = self.rows(csv_path)[1:]
-            # The picture ends a landed flight at its interpolated landing point.
-            largest = {"x-ticks": max(self.summary_numbers(result.stdout, "range (m)*")),
+            # The picture ends a landed flight at its landing point.
+            largest = {"x-ticks": max(self.summary_numbers(result.stdout, "range (m)")),
                        "y-ticks": max(float(row[5]) for row in rows)}
             for axis, value in largest.items():
                 with self.subTest(shot=shot["args"], axis=axis):
@@ -150,21 +151,51 @@ class SkelvaneDemoOutputs(unittest.TestCase):
                     self.assertTrue(all(left - 0.01 <= x <= right + 0.01 and
                                         top - 0.01 <= y <= bottom + 0.01 for x, y in points))
 
+    def test_without_drag_every_shot_lands_on_the_closed_form(self):
+        # The path without drag is a parabola, which the cubic through a frame's ends follows
+        # exactly: the printed landing is the closed form's to the printed digits, also at
+        # 1 frame/s, where straight lines between the frames fell a metre short.
+        for shot, result, _, _ in self.runs:
+            with self.subTest(shot=shot["args"]):
+                args = shot["args"]
+                g = -float(args[args.index("--gravity") + 1]) if "--gravity" in args else 9.81
+                angle = math.radians(shot["angle"])
+                expected = {
+                    "time of flight (s)": 2 * shot["speed"] * math.sin(angle) / g,
+                    "range (m)": shot["speed"] ** 2 * math.sin(2 * angle) / g,
+                    "impact speed (m/s)": shot["speed"],
+                }
+                for label, value in expected.items():
+                    printed = self.summary_numbers(result.stdout, label)[NAMES.index("without drag")]
+                    self.assertAlmostEqual(printed, value, delta=5e-4 + 1e-6 * value, msg=label)
+
     def test_summary_names_flags_in_words_and_counts_frames_one_way(self):
         _, result, _, _ = self.runs[0]
-        self.assertIn("range (m)*", result.stdout)
-        self.assertRegex(result.stdout, r"\n\* interpolated")
+        self.assertIn("range (m)", result.stdout)
+        self.assertNotIn("*", result.stdout, "nothing is marked as interpolated")
+        self.assertNotIn("interpolated", result.stdout)
         self.assertRegex(result.stdout, r"with drag: (none|([a-z ]+ \(-?\d\): \d+(, )?)+)\n")
         frames = self.summary_numbers(result.stdout, "frames")
         both = re.search(r"over the (\d+) frames both flew", result.stdout)
         self.assertEqual(int(both.group(1)), int(min(frames[0], frames[2])))
 
-    def test_help_states_the_time_limit_the_dash_and_the_interpolation(self):
+    def test_help_states_the_time_limit_the_dash_and_how_the_landing_is_found(self):
         result = run("skelvane-demo", ["--help"], self.scratch)
         self.assertEqual(result.returncode, 0)
         self.assertIn("after 120 s of flight time", result.stdout)
         self.assertIn('A "-" in the summary', result.stdout)
-        self.assertIn("interpolated", result.stdout)
+        help_text = " ".join(result.stdout.split())
+        self.assertIn("on the cubic path through that frame's two ends", help_text)
+        self.assertIn("a whole stiff flight is not resolved by a cubic", help_text)
+
+    def test_a_shot_that_never_rises_does_not_land(self):
+        result = run("skelvane-demo", ["--speed", "0", "--csv", "still.csv", "--svg", "still.svg"],
+                     self.scratch)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        line = next(l for l in result.stdout.splitlines() if l.startswith("range (m)"))
+        self.assertEqual(line[len("range (m)"):].split(), ["-", "-", "-"])
+        self.assertIn("with drag: no landing (-): it never rose above launch height",
+                      result.stdout)
 
 
 FAN_SHOTS = 5
@@ -231,13 +262,13 @@ class SkelvaneDemoFan(unittest.TestCase):
     def test_in_a_vacuum_the_fan_lands_where_the_closed_form_says(self):
         result, _, _ = self.runs["vacuum"]
         table = self.fan_rows(result.stdout)
-        # The landing is interpolated linearly within its frame: on a parabola that misses the
-        # height by at most g dt^2 / 8 (3.4e-4 m at 60 frames/s), which the descent at 30 sin 15
-        # m/s or faster crosses in 4.4e-5 s, 1.3e-3 m of range at most; printed to 5e-4 m.
+        # The cubic through the landing frame's ends follows a parabola exactly: the range is
+        # the closed form's to the float state's precision, printed to 5e-4 m.
         for name, angle in zip(self.FAN_NAMES, self.ANGLES):
             with self.subTest(shot=name):
                 expected = 30.0 ** 2 * math.sin(2 * math.radians(angle)) / 9.81
-                self.assertAlmostEqual(float(table[name][1]), expected, delta=1.8e-3)
+                self.assertAlmostEqual(float(table[name][1]), expected,
+                                       delta=5e-4 + 1e-6 * expected)
 
     def test_a_fan_shot_gives_the_bits_of_the_same_shot_flown_by_the_host_loop(self):
         # At 45 degrees the fan's third shot is the demo's own shot with drag: one call of
@@ -274,8 +305,8 @@ class SkelvaneDemoFan(unittest.TestCase):
                                         top - 0.01 <= y <= bottom + 0.01 for x, y in points))
 
     def summary_ranges(self, stdout):
-        line = next(l for l in stdout.splitlines() if l.startswith("range (m)*"))
-        return [float(v) for v in line[len("range (m)*"):].split()]
+        line = next(l for l in stdout.splitlines() if l.startswith("range (m)"))
+        return [float(v) for v in line[len("range (m)"):].split()]
 
 
 class SkelvaneDemoRefusals(unittest.TestCase):
