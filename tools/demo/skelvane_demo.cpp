@@ -3,10 +3,12 @@
 // shots at many angles, all at the same time, frame by frame, each in a simulation of its own.
 // It prints a summary, and writes the frames as CSV and the trajectories as SVG.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,9 @@ std::string usage() {
                "  --csv PATH         frames as CSV (default flight.csv)\n"
                "  --svg PATH         picture of the trajectories (default trajectories.svg)\n"
                "  --help             this text\n"
+               "Values follow their option or join it with \"=\" (--fps=30). Numbers are decimal,\n"
+               "with an exponent if wished (1e-4), finite, and never hexadecimal. --csv and --svg\n"
+               "name two different files.\n"
                "A flight ends when it comes back down to launch height, or after ") +
            limit +
            " of flight time.\n"
@@ -80,14 +85,65 @@ std::string usage() {
            "after the table say which.\n";
 }
 
-bool parseNumber(const std::string& text, double& value) {
-    if (text.empty()) {
+// A number as people write it in decimal: an optional sign, digits with at most one point, and
+// an optional exponent ("1e-4"). strtod alone would also take hexadecimal ("0x10"), "inf", "nan"
+// and leading blanks.
+bool isDecimal(const std::string& text) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+        }
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
         return false;
     }
-    char* end = nullptr;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return i == text.size();
+}
+
+// A decimal number that a double holds as a finite value (no overflow, no underflow).
+bool parseNumber(const std::string& text, double& value) {
+    if (!isDecimal(text)) {
+        return false;
+    }
     errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && end != nullptr && *end == '\0' && std::isfinite(value);
+    value = std::strtod(text.c_str(), nullptr);
+    return errno == 0 && std::isfinite(value);
+}
+
+// Whether two paths name one file, written alike or not ("x", "./x", a link to it).
+bool sameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::equivalent(a, b, error)) {
+        return true;  // both exist and are one file
+    }
+    auto resolved = [&](const std::string& path) {
+        std::error_code ignored;
+        const fs::path absolute = fs::absolute(path, ignored);
+        const fs::path canonical = fs::weakly_canonical(absolute, ignored);
+        return (canonical.empty() ? absolute : canonical).lexically_normal();
+    };
+    return resolved(a) == resolved(b);
 }
 
 struct NumericOption {
@@ -124,46 +180,55 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
         }
         std::string value;
         const std::size_t equals = arg.find('=');
-        if (equals != std::string::npos) {
+        const bool valueAttached = equals != std::string::npos;
+        if (valueAttached) {
             value = arg.substr(equals + 1);
             arg = arg.substr(0, equals);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            return "option " + arg + " needs a value";
         }
-        if (arg == "--csv" || arg == "--svg") {
+        // The option is named as unknown whatever follows it.
+        const NumericOption* number = nullptr;
+        for (const NumericOption& o : numeric) {
+            if (arg == o.name) {
+                number = &o;
+            }
+        }
+        const bool path = arg == "--csv" || arg == "--svg";
+        if (number == nullptr && !path) {
+            return "unknown option " + arg;
+        }
+        if (!valueAttached) {
+            if (i + 1 == argc) {
+                return "option " + arg + " needs a value";
+            }
+            value = argv[++i];
+        }
+        if (path) {
             if (value.empty()) {
                 return "option " + arg + " needs a file name";
             }
             (arg == "--csv" ? options.csvPath : options.svgPath) = value;
             continue;
         }
-        bool known = false;
-        for (const NumericOption& o : numeric) {
-            if (arg != o.name) {
-                continue;
-            }
-            known = true;
-            double v = 0;
-            if (!parseNumber(value, v) || !(o.lowInclusive ? v >= o.low : v > o.low) ||
-                v > o.high) {
-                char range[96];
-                std::snprintf(range, sizeof range, "a number %s %g and at most %g",
-                              o.lowInclusive ? "from" : "above", o.low, o.high);
-                return "bad value '" + value + "' for " + arg + ": expected " + range;
-            }
-            // The library takes its parameters as floats: a value that would arrive as 0 is
-            // not the value asked for.
-            if (v != 0.0 && static_cast<float>(v) == 0.0f) {
-                return "bad value '" + value + "' for " + arg +
-                       ": too small for a float, the library would receive 0";
-            }
-            *o.target = v;
+        const NumericOption& o = *number;
+        double v = 0;
+        if (!parseNumber(value, v) || !(o.lowInclusive ? v >= o.low : v > o.low) || v > o.high) {
+            char range[128];
+            std::snprintf(range, sizeof range, "a decimal number %s %g and at most %g",
+                          o.lowInclusive ? "from" : "above", o.low, o.high);
+            return "bad value '" + value + "' for " + arg + ": expected " + range;
         }
-        if (!known) {
-            return "unknown option " + arg;
+        // The library takes its parameters as floats: a value that would arrive as 0 is not the
+        // value asked for.
+        if (v != 0.0 && static_cast<float>(v) == 0.0f) {
+            return "bad value '" + value + "' for " + arg +
+                   ": too small for a float, the library would receive 0";
         }
+        *o.target = v;
+    }
+    // Two outputs in one file: the second would overwrite the first.
+    if (sameFile(options.csvPath, options.svgPath)) {
+        return "--csv " + options.csvPath + " and --svg " + options.svgPath +
+               " name the same file: the picture would overwrite the frames";
     }
     if (tolerance != std::floor(tolerance)) {
         return "the tolerance exponent must be a whole number";

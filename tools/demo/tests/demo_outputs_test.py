@@ -310,32 +310,67 @@ class SkelvaneDemoFan(unittest.TestCase):
 
 
 class SkelvaneDemoRefusals(unittest.TestCase):
-    """Options the library would receive as nothing useful: refused at once, naming the option."""
+    """Options the demo cannot trust, refused at once with a message that names what is wrong:
+    unknown options, numbers not written in decimal or not finite, values the library would
+    receive as nothing useful, and two outputs in one file."""
 
-    def test_options_that_would_reach_the_library_as_zero_or_make_no_flight_are_refused(self):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="skelvane-demo-refusals-")
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch)
+
+    def test_options_it_cannot_trust_are_refused_naming_what_is_wrong(self):
         cases = [
-            (["--mass", "1e-50"], "--mass"),    # 0 as a float: a mass of 0 cannot fly
-            (["--radius", "1e-60"], "--radius"),
-            (["--angle", "-30"], "--angle"),    # aimed below the horizontal: lands at once
-            (["--angle", "0"], "--angle"),
-            (["--mass", "nan"], "--mass"),
-            (["--fan", "0"], "--fan"),          # a fan of no shot
-            (["--fan", "1001"], "--fan"),       # more shots than the library has simulations
+            (["--bogus"], "unknown option --bogus"),    # alone: unknown, not "needs a value"
+            (["--bogus", "3"], "unknown option --bogus"),
+            (["--bogus=3"], "unknown option --bogus"),
+            (["--bogus", "--mass", "2"], "unknown option --bogus"),
+            (["3"], "unknown option 3"),
+            (["--mass"], "option --mass needs a value"),
+            (["--fps", "0x10"], "for --fps"),           # hexadecimal: not 16
+            (["--fps", "0X1p4"], "for --fps"),
+            (["--mass", "inf"], "for --mass"),
+            (["--mass", "-infinity"], "for --mass"),
+            (["--mass", "nan"], "for --mass"),
+            (["--speed", "1e999"], "for --speed"),      # beyond a double: not finite
+            (["--fps", " 60"], "for --fps"),
+            (["--fps", "60 "], "for --fps"),
+            (["--fps", "6e"], "for --fps"),
+            (["--fps", "."], "for --fps"),
+            (["--fps", ""], "for --fps"),
+            (["--mass", "1e-50"], "for --mass"),        # 0 as a float: a mass of 0 cannot fly
+            (["--radius", "1e-60"], "for --radius"),
+            (["--angle", "-30"], "for --angle"),        # aimed below the horizontal: lands at once
+            (["--angle", "0"], "for --angle"),
+            (["--fan", "0"], "for --fan"),              # a fan of no shot
+            (["--fan", "1001"], "for --fan"),           # more shots than the library has
             (["--fan", "2.5"], "--fan"),
+            (["--csv", "out", "--svg", "out"], "name the same file"),
+            (["--csv", "out", "--svg", "./out"], "name the same file"),
+            (["--csv", "sub/../out", "--svg", "out"], "name the same file"),
+            (["--csv", "flight.csv", "--svg", "flight.csv"], "name the same file"),
         ]
-        scratch = tempfile.mkdtemp(prefix="skelvane-demo-refusals-")
-        try:
-            for args, option in cases:
-                with self.subTest(args=args):
-                    # The timeout guards against a demo that would hang instead of refusing.
-                    result = subprocess.run([os.path.join(BIN, "skelvane-demo")] + args,
-                                            cwd=scratch, capture_output=True, text=True,
-                                            timeout=10)
-                    self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
-                    self.assertIn(option, result.stderr)
-                    self.assertFalse(os.path.exists(os.path.join(scratch, "flight.csv")))
-        finally:
-            shutil.rmtree(scratch)
+        for i, (args, message) in enumerate(cases):
+            with self.subTest(args=args):
+                folder = os.path.join(self.scratch, str(i))
+                os.makedirs(os.path.join(folder, "sub"))
+                # The timeout guards against a demo that would hang instead of refusing.
+                result = subprocess.run([os.path.join(BIN, "skelvane-demo")] + args,
+                                        cwd=folder, capture_output=True, text=True, timeout=10)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertNotIn("needs a value", result.stderr.replace(message, ""))
+                self.assertEqual(os.listdir(folder), ["sub"], "nothing written")
+
+    def test_decimal_numbers_with_an_exponent_are_taken(self):
+        result = run("skelvane-demo", ["--fps", "6e1", "--mass=2.", "--speed", "+.3E2",
+                                       "--csv", "a.csv", "--svg", "a.svg"], self.scratch)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("2 kg sphere, radius 0.1 m, 30 m/s", result.stdout)
+        self.assertIn("60 frames/s", result.stdout)
+        usage = " ".join(run("skelvane-demo", ["--help"], self.scratch).stdout.split())
+        self.assertIn("Numbers are decimal, with an exponent if wished (1e-4)", usage)
 
 
 class DunmoralDemo(unittest.TestCase):
