@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace demo {
 namespace {
@@ -12,24 +13,28 @@ Frame launchFrame(const hostsupport::Shot& shot) {
     return Frame{0.0f, s[0], s[1], s[2], s[3]};
 }
 
-// Landing: the frame where the height comes back below the launch height after rising (or at
-// once, for a shot aimed downwards), interpolated linearly within that frame.
+// Landing: the first frame that ends back down at launch height (or below it), and within it
+// the last downward crossing of launch height by the cubic through the frame's two ends.
 bool finishIfLanded(FlightSummary& flight) {
     const std::vector<Frame>& f = flight.frames;
     if (f.size() < 2) {
         return false;
     }
-    const Frame& a = f[f.size() - 2];
-    const Frame& b = f.back();
-    if (!(b.y < 0.0f && b.vy < 0.0f)) {
+    const double launchHeight = f.front().y;
+    if (!hostsupport::isDown(f.back(), launchHeight)) {
         return false;
     }
-    const double share = a.y == b.y ? 1.0 : a.y / (double(a.y) - b.y);
-    auto at = [share](double from, double to) { return from + share * (to - from); };
+    const std::optional<hostsupport::Landing> landing =
+        hostsupport::landingWithin(f[f.size() - 2], f.back(), launchHeight);
+    if (!landing) {
+        // Down without coming down through launch height: it never rose above it.
+        flight.stoppedBecause = "it never rose above launch height";
+        return true;
+    }
     flight.landed = true;
-    flight.timeOfFlight = at(a.t, b.t);
-    flight.range = at(a.x, b.x);
-    flight.impactSpeed = std::hypot(at(a.vx, b.vx), at(a.vy, b.vy));
+    flight.timeOfFlight = landing->time;
+    flight.range = landing->x;
+    flight.impactSpeed = landing->impactSpeed();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame_protocol.h"
+#include "landing.h"
 #include "shot.h"
 #include "simulation.h"
 #include "skelvane_exports.h"
@@ -25,17 +26,15 @@ struct ShotSettings {
     double maxFlightSeconds = kFlightTimeLimitSeconds;
 };
 
-struct Frame {
-    float t;
-    float x, vx, y, vy;
-};
+// A frame's end as read back: t, x, vx, y, vy.
+using Frame = hostsupport::FlightFrame;
 
 struct FlightSummary {
     std::string name;
     std::vector<Frame> frames;
     std::map<int32_t, int> unusualFlags;  // every flag other than 2, with its count
     int framesCutShort = 0;               // frames the frame routine's bound left early
-    bool landed = false;
+    bool landed = false;         // time of flight, range and impact speed are its landing's
     std::string stoppedBecause;  // empty when the flight came back to launch height
     int32_t stoppingFlag = 0;    // the flag that stopped it, if a flag did
     double timeOfFlight = 0, range = 0, apex = 0, impactSpeed = 0;

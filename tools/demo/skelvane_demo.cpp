@@ -3,10 +3,12 @@
 // shots at many angles, all at the same time, frame by frame, each in a simulation of its own.
 // It prints a summary, and writes the frames as CSV and the trajectories as SVG.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,26 +64,86 @@ std::string usage() {
                "  --csv PATH         frames as CSV (default flight.csv)\n"
                "  --svg PATH         picture of the trajectories (default trajectories.svg)\n"
                "  --help             this text\n"
+               "Values follow their option or join it with \"=\" (--fps=30). Numbers are decimal,\n"
+               "with an exponent if wished (1e-4), finite, and never hexadecimal. --csv and --svg\n"
+               "name two different files.\n"
                "A flight ends when it comes back down to launch height, or after ") +
            limit +
            " of flight time.\n"
-           "Time of flight, range and impact speed are interpolated linearly between the last\n"
-           "frame above launch height and the first below it; the frames themselves are the\n"
-           "solver's values. With few frames per second the interpolated landing falls short of\n"
-           "the true one (compare the closed form printed for the flight without drag).\n"
+           "Time of flight, range and impact speed are where the flight comes back down to\n"
+           "launch height within the first frame that ends at or below it: on the cubic path\n"
+           "through that frame's two ends, which matches both frames' positions and velocities\n"
+           "(so a flight without drag, a parabola, lands on the closed form printed for it at\n"
+           "any frame rate). The frames themselves are the solver's values; the apex is the\n"
+           "highest of them. A frame that holds a whole stiff flight is not resolved by a cubic:\n"
+           "a 1e-9 kg sphere (--mass 1e-9) truly lands after about 0.96 ms, but at 60 frames/s\n"
+           "its one frame ends below launch height and the cubic says 16.5 ms; give such a shot\n"
+           "more frames per second (--fps 10000).\n"
            "A \"-\" in the summary means that flight did not land: it was still in the air at\n"
-           "the time limit (--gravity 0, --gravity 9.81, or --speed 10000 without drag), or the\n"
-           "solver stopped it; the lines after the table say which.\n";
+           "the time limit (--gravity 0, --gravity 9.81, or --speed 10000 without drag), it\n"
+           "never rose above launch height (--speed 0), or the solver stopped it; the lines\n"
+           "after the table say which.\n";
 }
 
-bool parseNumber(const std::string& text, double& value) {
-    if (text.empty()) {
+// A number as people write it in decimal: an optional sign, digits with at most one point, and
+// an optional exponent ("1e-4"). strtod alone would also take hexadecimal ("0x10"), "inf", "nan"
+// and leading blanks.
+bool isDecimal(const std::string& text) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++i;
+        }
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
         return false;
     }
-    char* end = nullptr;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return i == text.size();
+}
+
+// A decimal number that a double holds as a finite value (no overflow, no underflow).
+bool parseNumber(const std::string& text, double& value) {
+    if (!isDecimal(text)) {
+        return false;
+    }
     errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && end != nullptr && *end == '\0' && std::isfinite(value);
+    value = std::strtod(text.c_str(), nullptr);
+    return errno == 0 && std::isfinite(value);
+}
+
+// Whether two paths name one file, written alike or not ("x", "./x", a link to it).
+bool sameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::equivalent(a, b, error)) {
+        return true;  // both exist and are one file
+    }
+    auto resolved = [&](const std::string& path) {
+        std::error_code ignored;
+        const fs::path absolute = fs::absolute(path, ignored);
+        const fs::path canonical = fs::weakly_canonical(absolute, ignored);
+        return (canonical.empty() ? absolute : canonical).lexically_normal();
+    };
+    return resolved(a) == resolved(b);
 }
 
 struct NumericOption {
@@ -118,46 +180,55 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
         }
         std::string value;
         const std::size_t equals = arg.find('=');
-        if (equals != std::string::npos) {
+        const bool valueAttached = equals != std::string::npos;
+        if (valueAttached) {
             value = arg.substr(equals + 1);
             arg = arg.substr(0, equals);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            return "option " + arg + " needs a value";
         }
-        if (arg == "--csv" || arg == "--svg") {
+        // The option is named as unknown whatever follows it.
+        const NumericOption* number = nullptr;
+        for (const NumericOption& o : numeric) {
+            if (arg == o.name) {
+                number = &o;
+            }
+        }
+        const bool path = arg == "--csv" || arg == "--svg";
+        if (number == nullptr && !path) {
+            return "unknown option " + arg;
+        }
+        if (!valueAttached) {
+            if (i + 1 == argc) {
+                return "option " + arg + " needs a value";
+            }
+            value = argv[++i];
+        }
+        if (path) {
             if (value.empty()) {
                 return "option " + arg + " needs a file name";
             }
             (arg == "--csv" ? options.csvPath : options.svgPath) = value;
             continue;
         }
-        bool known = false;
-        for (const NumericOption& o : numeric) {
-            if (arg != o.name) {
-                continue;
-            }
-            known = true;
-            double v = 0;
-            if (!parseNumber(value, v) || !(o.lowInclusive ? v >= o.low : v > o.low) ||
-                v > o.high) {
-                char range[96];
-                std::snprintf(range, sizeof range, "a number %s %g and at most %g",
-                              o.lowInclusive ? "from" : "above", o.low, o.high);
-                return "bad value '" + value + "' for " + arg + ": expected " + range;
-            }
-            // The library takes its parameters as floats: a value that would arrive as 0 is
-            // not the value asked for.
-            if (v != 0.0 && static_cast<float>(v) == 0.0f) {
-                return "bad value '" + value + "' for " + arg +
-                       ": too small for a float, the library would receive 0";
-            }
-            *o.target = v;
+        const NumericOption& o = *number;
+        double v = 0;
+        if (!parseNumber(value, v) || !(o.lowInclusive ? v >= o.low : v > o.low) || v > o.high) {
+            char range[128];
+            std::snprintf(range, sizeof range, "a decimal number %s %g and at most %g",
+                          o.lowInclusive ? "from" : "above", o.low, o.high);
+            return "bad value '" + value + "' for " + arg + ": expected " + range;
         }
-        if (!known) {
-            return "unknown option " + arg;
+        // The library takes its parameters as floats: a value that would arrive as 0 is not the
+        // value asked for.
+        if (v != 0.0 && static_cast<float>(v) == 0.0f) {
+            return "bad value '" + value + "' for " + arg +
+                   ": too small for a float, the library would receive 0";
         }
+        *o.target = v;
+    }
+    // Two outputs in one file: the second would overwrite the first.
+    if (sameFile(options.csvPath, options.svgPath)) {
+        return "--csv " + options.csvPath + " and --svg " + options.svgPath +
+               " name the same file: the picture would overwrite the frames";
     }
     if (tolerance != std::floor(tolerance)) {
         return "the tolerance exponent must be a whole number";
@@ -197,9 +268,6 @@ bool printStops(const demo::FlightSummary& f) {
     return !f.stoppedBecause.empty() || f.framesCutShort > 0;
 }
 
-// Values a landed flight's last two frames are interpolated for carry this mark in the table.
-const char* const kInterpolatedMark = "*";
-
 void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
     auto cells = [&](auto cellOf) {
         for (const auto* f : flights) {
@@ -212,10 +280,10 @@ void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
         std::snprintf(text, sizeof text, "%.3f", value);
         return std::string(text);
     };
-    auto row = [&](std::string label, double demo::FlightSummary::*field, bool interpolated) {
-        std::printf("%-22s", (label + (interpolated ? kInterpolatedMark : "")).c_str());
+    auto row = [&](const char* label, double demo::FlightSummary::*field, bool ofTheLanding) {
+        std::printf("%-22s", label);
         cells([&](const demo::FlightSummary& f) {
-            return f.landed || !interpolated ? number(f.*field) : std::string("-");
+            return f.landed || !ofTheLanding ? number(f.*field) : std::string("-");
         });
     };
     std::printf("%-22s", "");
@@ -226,10 +294,7 @@ void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
     row("impact speed (m/s)", &demo::FlightSummary::impactSpeed, true);
     std::printf("%-22s", "frames");
     cells([](const demo::FlightSummary& f) { return std::to_string(f.frames.size() - 1); });
-    std::printf(
-        "%s interpolated linearly between the last frame above launch height and the "
-        "first below it\n\nflags other than 2 (reached):\n",
-        kInterpolatedMark);
+    std::printf("\nflags other than 2 (reached):\n");
     for (const auto* f : flights) {
         std::printf("  %s: %s\n", f->name.c_str(), flagList(*f).c_str());
         printStops(*f);
@@ -239,13 +304,13 @@ void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
 // The fan, one row per shot; then the flags of the shots that had any.
 void printFanSummary(const std::vector<const demo::FlightSummary*>& fan) {
     std::printf("\nfan of %zu shots, one simFlyFrame call per shot per frame:\n", fan.size());
-    std::printf("%18s%21s%12s%10s%21s%8s\n", "flight", "time of flight (s)*", "range (m)*",
-                "apex (m)", "impact speed (m/s)*", "frames");
+    std::printf("%18s%21s%12s%10s%21s%8s\n", "flight", "time of flight (s)", "range (m)",
+                "apex (m)", "impact speed (m/s)", "frames");
     for (const auto* f : fan) {
-        auto cell = [f](double value, bool interpolated) {
+        auto cell = [f](double value, bool ofTheLanding) {
             char text[32];
             std::snprintf(text, sizeof text, "%.3f", value);
-            return f->landed || !interpolated ? std::string(text) : std::string("-");
+            return f->landed || !ofTheLanding ? std::string(text) : std::string("-");
         };
         std::printf("%18s%21s%12s%10s%21s%8zu\n", f->name.c_str(),
                     cell(f->timeOfFlight, true).c_str(), cell(f->range, true).c_str(),

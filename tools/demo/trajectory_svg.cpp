@@ -88,7 +88,7 @@ struct Point {
     double x, y;
 };
 
-// The frames as drawn: a landed flight ends at its interpolated landing point at launch height,
+// The frames as drawn: a landed flight ends at its landing point at launch height,
 // where the summary's range is, instead of at its first frame below it.
 std::vector<Point> pathOf(const FlightSummary& flight) {
     std::vector<Point> path;

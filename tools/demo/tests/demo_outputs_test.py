@@ -25,6 +25,7 @@ SHOTS = [
     {"args": ["--gravity", "-1.62", "--density", "0"], "speed": 30.0, "angle": 45.0,
      "title": "g -1.62 m/s2, Cd 0.47, density 0"},
     {"args": ["--angle", "85"], "speed": 30.0, "angle": 85.0, "title": "30 m/s at 85 degrees"},
+    {"args": ["--fps", "1"], "speed": 30.0, "angle": 45.0, "title": "1 frames/s"},
 ]
 
 
@@ -99,8 +100,8 @@ class SkelvaneDemoOutputs(unittest.TestCase):
         for shot, result, csv_path, svg_path in self.runs:
             root = ElementTree.parse(svg_path).getroot()
             rows = self.rows(csv_path)[1:]
-            # The picture ends a landed flight at its interpolated landing point.
-            largest = {"x-ticks": max(self.summary_numbers(result.stdout, "range (m)*")),
+            # The picture ends a landed flight at its landing point.
+            largest = {"x-ticks": max(self.summary_numbers(result.stdout, "range (m)")),
                        "y-ticks": max(float(row[5]) for row in rows)}
             for axis, value in largest.items():
                 with self.subTest(shot=shot["args"], axis=axis):
@@ -150,21 +151,51 @@ class SkelvaneDemoOutputs(unittest.TestCase):
                     self.assertTrue(all(left - 0.01 <= x <= right + 0.01 and
                                         top - 0.01 <= y <= bottom + 0.01 for x, y in points))
 
+    def test_without_drag_every_shot_lands_on_the_closed_form(self):
+        # The path without drag is a parabola, which the cubic through a frame's ends follows
+        # exactly: the printed landing is the closed form's to the printed digits, also at
+        # 1 frame/s, where straight lines between the frames fell a metre short.
+        for shot, result, _, _ in self.runs:
+            with self.subTest(shot=shot["args"]):
+                args = shot["args"]
+                g = -float(args[args.index("--gravity") + 1]) if "--gravity" in args else 9.81
+                angle = math.radians(shot["angle"])
+                expected = {
+                    "time of flight (s)": 2 * shot["speed"] * math.sin(angle) / g,
+                    "range (m)": shot["speed"] ** 2 * math.sin(2 * angle) / g,
+                    "impact speed (m/s)": shot["speed"],
+                }
+                for label, value in expected.items():
+                    printed = self.summary_numbers(result.stdout, label)[NAMES.index("without drag")]
+                    self.assertAlmostEqual(printed, value, delta=5e-4 + 1e-6 * value, msg=label)
+
     def test_summary_names_flags_in_words_and_counts_frames_one_way(self):
         _, result, _, _ = self.runs[0]
-        self.assertIn("range (m)*", result.stdout)
-        self.assertRegex(result.stdout, r"\n\* interpolated")
+        self.assertIn("range (m)", result.stdout)
+        self.assertNotIn("*", result.stdout, "nothing is marked as interpolated")
+        self.assertNotIn("interpolated", result.stdout)
         self.assertRegex(result.stdout, r"with drag: (none|([a-z ]+ \(-?\d\): \d+(, )?)+)\n")
         frames = self.summary_numbers(result.stdout, "frames")
         both = re.search(r"over the (\d+) frames both flew", result.stdout)
         self.assertEqual(int(both.group(1)), int(min(frames[0], frames[2])))
 
-    def test_help_states_the_time_limit_the_dash_and_the_interpolation(self):
+    def test_help_states_the_time_limit_the_dash_and_how_the_landing_is_found(self):
         result = run("skelvane-demo", ["--help"], self.scratch)
         self.assertEqual(result.returncode, 0)
         self.assertIn("after 120 s of flight time", result.stdout)
         self.assertIn('A "-" in the summary', result.stdout)
-        self.assertIn("interpolated", result.stdout)
+        help_text = " ".join(result.stdout.split())
+        self.assertIn("on the cubic path through that frame's two ends", help_text)
+        self.assertIn("a whole stiff flight is not resolved by a cubic", help_text)
+
+    def test_a_shot_that_never_rises_does_not_land(self):
+        result = run("skelvane-demo", ["--speed", "0", "--csv", "still.csv", "--svg", "still.svg"],
+                     self.scratch)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        line = next(l for l in result.stdout.splitlines() if l.startswith("range (m)"))
+        self.assertEqual(line[len("range (m)"):].split(), ["-", "-", "-"])
+        self.assertIn("with drag: no landing (-): it never rose above launch height",
+                      result.stdout)
 
 
 FAN_SHOTS = 5
@@ -231,13 +262,13 @@ class SkelvaneDemoFan(unittest.TestCase):
     def test_in_a_vacuum_the_fan_lands_where_the_closed_form_says(self):
         result, _, _ = self.runs["vacuum"]
         table = self.fan_rows(result.stdout)
-        # The landing is interpolated linearly within its frame: on a parabola that misses the
-        # height by at most g dt^2 / 8 (3.4e-4 m at 60 frames/s), which the descent at 30 sin 15
-        # m/s or faster crosses in 4.4e-5 s, 1.3e-3 m of range at most; printed to 5e-4 m.
+        # The cubic through the landing frame's ends follows a parabola exactly: the range is
+        # the closed form's to the float state's precision, printed to 5e-4 m.
         for name, angle in zip(self.FAN_NAMES, self.ANGLES):
             with self.subTest(shot=name):
                 expected = 30.0 ** 2 * math.sin(2 * math.radians(angle)) / 9.81
-                self.assertAlmostEqual(float(table[name][1]), expected, delta=1.8e-3)
+                self.assertAlmostEqual(float(table[name][1]), expected,
+                                       delta=5e-4 + 1e-6 * expected)
 
     def test_a_fan_shot_gives_the_bits_of_the_same_shot_flown_by_the_host_loop(self):
         # At 45 degrees the fan's third shot is the demo's own shot with drag: one call of
@@ -274,37 +305,72 @@ class SkelvaneDemoFan(unittest.TestCase):
                                         top - 0.01 <= y <= bottom + 0.01 for x, y in points))
 
     def summary_ranges(self, stdout):
-        line = next(l for l in stdout.splitlines() if l.startswith("range (m)*"))
-        return [float(v) for v in line[len("range (m)*"):].split()]
+        line = next(l for l in stdout.splitlines() if l.startswith("range (m)"))
+        return [float(v) for v in line[len("range (m)"):].split()]
 
 
 class SkelvaneDemoRefusals(unittest.TestCase):
-    """Options the library would receive as nothing useful: refused at once, naming the option."""
+    """Options the demo cannot trust, refused at once with a message that names what is wrong:
+    unknown options, numbers not written in decimal or not finite, values the library would
+    receive as nothing useful, and two outputs in one file."""
 
-    def test_options_that_would_reach_the_library_as_zero_or_make_no_flight_are_refused(self):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="skelvane-demo-refusals-")
+
+    def tearDown(self):
+        shutil.rmtree(self.scratch)
+
+    def test_options_it_cannot_trust_are_refused_naming_what_is_wrong(self):
         cases = [
-            (["--mass", "1e-50"], "--mass"),    # 0 as a float: a mass of 0 cannot fly
-            (["--radius", "1e-60"], "--radius"),
-            (["--angle", "-30"], "--angle"),    # aimed below the horizontal: lands at once
-            (["--angle", "0"], "--angle"),
-            (["--mass", "nan"], "--mass"),
-            (["--fan", "0"], "--fan"),          # a fan of no shot
-            (["--fan", "1001"], "--fan"),       # more shots than the library has simulations
+            (["--bogus"], "unknown option --bogus"),    # alone: unknown, not "needs a value"
+            (["--bogus", "3"], "unknown option --bogus"),
+            (["--bogus=3"], "unknown option --bogus"),
+            (["--bogus", "--mass", "2"], "unknown option --bogus"),
+            (["3"], "unknown option 3"),
+            (["--mass"], "option --mass needs a value"),
+            (["--fps", "0x10"], "for --fps"),           # hexadecimal: not 16
+            (["--fps", "0X1p4"], "for --fps"),
+            (["--mass", "inf"], "for --mass"),
+            (["--mass", "-infinity"], "for --mass"),
+            (["--mass", "nan"], "for --mass"),
+            (["--speed", "1e999"], "for --speed"),      # beyond a double: not finite
+            (["--fps", " 60"], "for --fps"),
+            (["--fps", "60 "], "for --fps"),
+            (["--fps", "6e"], "for --fps"),
+            (["--fps", "."], "for --fps"),
+            (["--fps", ""], "for --fps"),
+            (["--mass", "1e-50"], "for --mass"),        # 0 as a float: a mass of 0 cannot fly
+            (["--radius", "1e-60"], "for --radius"),
+            (["--angle", "-30"], "for --angle"),        # aimed below the horizontal: lands at once
+            (["--angle", "0"], "for --angle"),
+            (["--fan", "0"], "for --fan"),              # a fan of no shot
+            (["--fan", "1001"], "for --fan"),           # more shots than the library has
             (["--fan", "2.5"], "--fan"),
+            (["--csv", "out", "--svg", "out"], "name the same file"),
+            (["--csv", "out", "--svg", "./out"], "name the same file"),
+            (["--csv", "sub/../out", "--svg", "out"], "name the same file"),
+            (["--csv", "flight.csv", "--svg", "flight.csv"], "name the same file"),
         ]
-        scratch = tempfile.mkdtemp(prefix="skelvane-demo-refusals-")
-        try:
-            for args, option in cases:
-                with self.subTest(args=args):
-                    # The timeout guards against a demo that would hang instead of refusing.
-                    result = subprocess.run([os.path.join(BIN, "skelvane-demo")] + args,
-                                            cwd=scratch, capture_output=True, text=True,
-                                            timeout=10)
-                    self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
-                    self.assertIn(option, result.stderr)
-                    self.assertFalse(os.path.exists(os.path.join(scratch, "flight.csv")))
-        finally:
-            shutil.rmtree(scratch)
+        for i, (args, message) in enumerate(cases):
+            with self.subTest(args=args):
+                folder = os.path.join(self.scratch, str(i))
+                os.makedirs(os.path.join(folder, "sub"))
+                # The timeout guards against a demo that would hang instead of refusing.
+                result = subprocess.run([os.path.join(BIN, "skelvane-demo")] + args,
+                                        cwd=folder, capture_output=True, text=True, timeout=10)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertNotIn("needs a value", result.stderr.replace(message, ""))
+                self.assertEqual(os.listdir(folder), ["sub"], "nothing written")
+
+    def test_decimal_numbers_with_an_exponent_are_taken(self):
+        result = run("skelvane-demo", ["--fps", "6e1", "--mass=2.", "--speed", "+.3E2",
+                                       "--csv", "a.csv", "--svg", "a.svg"], self.scratch)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("2 kg sphere, radius 0.1 m, 30 m/s", result.stdout)
+        self.assertIn("60 frames/s", result.stdout)
+        usage = " ".join(run("skelvane-demo", ["--help"], self.scratch).stdout.split())
+        self.assertIn("Numbers are decimal, with an exponent if wished (1e-4)", usage)
 
 
 class DunmoralDemo(unittest.TestCase):
