@@ -26,7 +26,7 @@ namespace {
 
 using hostsupport::Simulation;
 using hostsupport::SimulationHandle;
-using testsupport::FlightSpec;
+using testsupport::FlightPlan;
 using Flight = testsupport::RecordedFlight;
 
 class HostSimulationTest : public ::testing::Test {
@@ -105,30 +105,30 @@ TEST_F(HostSimulationTest, BeyondCapacityAHandleIsNotMadeAndTheLibraryRefusesIt)
 }
 
 TEST_F(HostSimulationTest, FlightsSideBySideGiveTheirBitsAloneInTheDefaultSimulation) {
-    FlightSpec drag;
-    FlightSpec steep;
+    FlightPlan drag;
+    FlightPlan steep;
     steep.shot.angleDegrees = 80.0;
     steep.power = -9;
     steep.libraryFrames = true;
-    FlightSpec stepwise;
+    FlightPlan stepwise;
     stepwise.shot = hostsupport::dragDominatedShot();
     stepwise.stepwise = true;
     stepwise.libraryFrames = true;
     stepwise.dt = 0.25f;
     stepwise.frames = 12;
-    FlightSpec light;
+    FlightPlan light;
     light.shot = hostsupport::dragDominatedShot();
     light.single = true;
     light.power = -5;
-    const std::vector<FlightSpec> specs = {drag, steep, stepwise, light};
+    const std::vector<FlightPlan> plans = {drag, steep, stepwise, light};
 
     // Alone, one after the other in the default simulation, through the exports without a
     // handle and the host's own loop: the frames and the trace of each.
     std::vector<std::vector<std::string>> alone;
     std::vector<std::string> traces;
-    for (FlightSpec spec : specs) {
-        spec.libraryFrames = false;
-        Flight flight(Simulation::defaultOne(api_), spec);
+    for (FlightPlan plan : plans) {
+        plan.libraryFrames = false;
+        Flight flight(Simulation::defaultOne(api_), plan);
         flight.start();
         while (!flight.done()) {
             flight.flyFrame();
@@ -140,28 +140,28 @@ TEST_F(HostSimulationTest, FlightsSideBySideGiveTheirBitsAloneInTheDefaultSimula
     // Side by side: the first in the default simulation again, each other one in a simulation
     // of its own with its trace on; frames in a fixed random order.
     std::vector<SimulationHandle> handles;
-    std::vector<Flight> flights = {Flight(Simulation::defaultOne(api_), specs[0])};
-    for (std::size_t i = 1; i < specs.size(); ++i) {
+    std::vector<Flight> flights = {Flight(Simulation::defaultOne(api_), plans[0])};
+    for (std::size_t i = 1; i < plans.size(); ++i) {
         handles.emplace_back(api_);
         ASSERT_TRUE(handles.back().setTrace(true));
-        flights.emplace_back(handles.back(), specs[i]);
+        flights.emplace_back(handles.back(), plans[i]);
     }
     for (Flight& f : flights) {
         f.start();
     }
     std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        order.insert(order.end(), static_cast<std::size_t>(specs[i].frames), i);
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        order.insert(order.end(), static_cast<std::size_t>(plans[i].frames), i);
     }
     std::shuffle(order.begin(), order.end(), std::mt19937(27));
     for (std::size_t i : order) {
         flights[i].flyFrame();
     }
-    for (std::size_t i = 0; i < specs.size(); ++i) {
+    for (std::size_t i = 0; i < plans.size(); ++i) {
         EXPECT_EQ(flights[i].record(), alone[i]) << "flight " << i;
     }
     EXPECT_EQ(testsupport::readTextFile("op1.txt"), traces[0]);
-    for (std::size_t i = 1; i < specs.size(); ++i) {
+    for (std::size_t i = 1; i < plans.size(); ++i) {
         const std::string file = "op1-" + std::to_string(handles[i - 1].handle()) + ".txt";
         EXPECT_EQ(testsupport::readTextFile(file), traces[i]) << file;
     }

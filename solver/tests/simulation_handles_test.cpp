@@ -20,7 +20,7 @@
 namespace {
 
 using hostsupport::Simulation;
-using testsupport::FlightSpec;
+using testsupport::FlightPlan;
 using Flight = testsupport::RecordedFlight;
 
 const float kNan = std::numeric_limits<float>::quiet_NaN();
@@ -32,8 +32,8 @@ class SimulationHandlesTest : public SkelvaneTest {
         std::vector<std::string> record;
         std::string trace;
     };
-    Reference flyAlone(const FlightSpec& spec) {
-        Flight flight(Simulation::defaultOne(api_), spec);
+    Reference flyAlone(const FlightPlan& plan) {
+        Flight flight(Simulation::defaultOne(api_), plan);
         flight.start();
         while (!flight.done()) {
             flight.flyFrame();
@@ -101,9 +101,9 @@ void disturb(const SkelvaneApi& api, int32_t h, std::mt19937& random) {
     }
 }
 
-FlightSpec spec(double mass, double speed, double angle, int32_t power, int32_t equations,
-                bool single, bool stepwise, float dt) {
-    FlightSpec s;
+FlightPlan planned(double mass, double speed, double angle, int32_t power, int32_t equations,
+                   bool single, bool stepwise, float dt) {
+    FlightPlan s;
     s.shot.mass = mass;
     s.shot.speed = speed;
     s.shot.angleDegrees = angle;
@@ -115,23 +115,23 @@ FlightSpec spec(double mass, double speed, double angle, int32_t power, int32_t 
     return s;
 }
 
-FlightSpec inLibraryFrames(FlightSpec s) {
+FlightPlan inLibraryFrames(FlightPlan s) {
     s.libraryFrames = true;
     return s;
 }
 
 // 64 different flights: both drivers, tolerances 1e-3 to 1e-9, 4 to 6 equations, frames of
 // 1/30 to 1/120 s, some stepwise.
-std::vector<FlightSpec> manyFlights() {
-    std::vector<FlightSpec> specs;
+std::vector<FlightPlan> manyFlights() {
+    std::vector<FlightPlan> plans;
     for (int i = 0; i < 64; ++i) {
-        specs.push_back(spec(0.05 + 0.1 * (i % 7), 10.0 + 3.0 * (i % 11), 15.0 + 5.0 * (i % 13),
-                             -3 - i % 7, 4 + i % 3, i % 2 == 1, i % 5 == 0,
-                             1.0f / float(30 + 30 * (i % 4))));
-        specs.back().frames = 30;
-        specs.back().libraryFrames = !specs.back().single && i % 4 == 0;
+        plans.push_back(planned(0.05 + 0.1 * (i % 7), 10.0 + 3.0 * (i % 11), 15.0 + 5.0 * (i % 13),
+                                -3 - i % 7, 4 + i % 3, i % 2 == 1, i % 5 == 0,
+                                1.0f / float(30 + 30 * (i % 4))));
+        plans.back().frames = 30;
+        plans.back().libraryFrames = !plans.back().single && i % 4 == 0;
     }
-    return specs;
+    return plans;
 }
 
 }  // namespace
@@ -139,43 +139,43 @@ std::vector<FlightSpec> manyFlights() {
 TEST_F(SimulationHandlesTest, EveryFlightGivesItsBitsAloneWhateverItsNeighboursDo) {
     struct Case {
         const char* what;
-        std::vector<FlightSpec> flights;
+        std::vector<FlightPlan> flights;
         bool disturbingNeighbour;  // a simulation that gets bad input and restarts between frames
         bool churn;                // simulations made, flown and destroyed between frames
         bool traced;               // each flight's trace, compared with the flight alone's
     };
     const Case cases[] = {
         {"two flights, both drivers",
-         {spec(2.0, 30, 45, -6, 4, false, false, 1.0f / 60),
-          spec(0.05, 100, 60, -5, 4, true, false, 1.0f / 30)},
+         {planned(2.0, 30, 45, -6, 4, false, false, 1.0f / 60),
+          planned(0.05, 100, 60, -5, 4, true, false, 1.0f / 30)},
          false,
          false,
          true},
         {"simFlyFrame against the host's own loop",
-         {inLibraryFrames(spec(2.0, 30, 45, -6, 4, false, false, 1.0f / 60)),
-          inLibraryFrames(spec(0.05, 100, 60, -9, 4, false, false, 0.5f)),
-          inLibraryFrames(spec(1.0, 20, 70, -10, 5, false, true, 1.0f)),
-          inLibraryFrames(spec(2.0, 30, 45, -6, 6, false, false, 1.0f / 60))},
+         {inLibraryFrames(planned(2.0, 30, 45, -6, 4, false, false, 1.0f / 60)),
+          inLibraryFrames(planned(0.05, 100, 60, -9, 4, false, false, 0.5f)),
+          inLibraryFrames(planned(1.0, 20, 70, -10, 5, false, true, 1.0f)),
+          inLibraryFrames(planned(2.0, 30, 45, -6, 6, false, false, 1.0f / 60))},
          false,
          false,
          true},
         {"three flights of 4, 5 and 6 equations",
-         {spec(2.0, 30, 45, -6, 5, false, false, 1.0f / 60),
-          spec(0.5, 40, 30, -4, 6, true, false, 1.0f / 60),
-          spec(1.0, 20, 70, -8, 6, false, true, 1.0f / 20)},
+         {planned(2.0, 30, 45, -6, 5, false, false, 1.0f / 60),
+          planned(0.5, 40, 30, -4, 6, true, false, 1.0f / 60),
+          planned(1.0, 20, 70, -8, 6, false, true, 1.0f / 20)},
          false,
          false,
          true},
         {"64 flights", manyFlights(), false, false, false},
         {"a flight beside a neighbour that gets NaN input, 8s and restarts",
-         {inLibraryFrames(spec(2.0, 30, 45, -6, 4, false, false, 1.0f / 60)),
-          spec(2.0, 30, 45, -6, 4, true, false, 1.0f / 60)},
+         {inLibraryFrames(planned(2.0, 30, 45, -6, 4, false, false, 1.0f / 60)),
+          planned(2.0, 30, 45, -6, 4, true, false, 1.0f / 60)},
          true,
          false,
          true},
         {"simulations made and destroyed between frames",
-         {spec(2.0, 30, 45, -9, 4, false, false, 1.0f / 60),
-          spec(0.3, 50, 10, -6, 5, true, true, 1.0f / 60)},
+         {planned(2.0, 30, 45, -9, 4, false, false, 1.0f / 60),
+          planned(0.3, 50, 10, -6, 5, true, true, 1.0f / 60)},
          false,
          true,
          true},
@@ -183,12 +183,12 @@ TEST_F(SimulationHandlesTest, EveryFlightGivesItsBitsAloneWhateverItsNeighboursD
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<Reference> references;
-        for (const FlightSpec& s : c.flights) {
+        for (const FlightPlan& s : c.flights) {
             references.push_back(flyAlone(s));
         }
 
         std::vector<Flight> flights;
-        for (const FlightSpec& s : c.flights) {
+        for (const FlightPlan& s : c.flights) {
             flights.emplace_back(Simulation::byHandle(api_, create()), s);
             if (c.traced) {
                 ASSERT_EQ(api_.simSetTrace(flights.back().simulation().handle(), 1), 1);
@@ -212,7 +212,7 @@ TEST_F(SimulationHandlesTest, EveryFlightGivesItsBitsAloneWhateverItsNeighboursD
             if (c.churn) {
                 const int32_t passer = create();
                 Flight(Simulation::byHandle(api_, passer),
-                       spec(1.0, 25, 35, -5, 4, random() % 2 == 0, false, 0.1f))
+                       planned(1.0, 25, 35, -5, 4, random() % 2 == 0, false, 0.1f))
                     .start();
                 api_.simAdvanceSimDouble(passer, 0.1f);
                 EXPECT_EQ(api_.destroySimulation(passer), 1);
@@ -235,7 +235,7 @@ TEST_F(SimulationHandlesTest, UnknownHandlesAreRefusedAndChangeNothing) {
     // A live simulation and the default one, both mid-flight, must be untouched by every twin
     // called with a handle that names no live simulation.
     const hostsupport::Shot shot;
-    FlightSpec liveSpec;
+    FlightPlan liveSpec;
     Flight live(Simulation::byHandle(api_, create()), liveSpec);
     live.start();
     live.flyFrame();

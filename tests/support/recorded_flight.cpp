@@ -16,52 +16,52 @@ std::string bitsOf(float v) {
     return std::to_string(b);
 }
 
-RecordedFlight::RecordedFlight(hostsupport::Simulation sim, FlightSpec spec)
-    : sim_(sim), spec_(spec) {}
+RecordedFlight::RecordedFlight(hostsupport::Simulation sim, FlightPlan plan)
+    : sim_(sim), plan_(plan) {}
 
 void RecordedFlight::start() {
-    const int32_t n = spec_.equations;
+    const int32_t n = plan_.equations;
     std::vector<float> initial(SKELVANE_INITIAL_VALUE_COUNT, 0.0f);
-    const std::array<float, 4> launch = hostsupport::launchState(spec_.shot);
+    const std::array<float, 4> launch = hostsupport::launchState(plan_.shot);
     for (std::size_t i = 0; i < initial.size(); ++i) {
         initial[i] = i < 4 ? launch[i] : 0.25f * float(i);  // extras must stay as they are
     }
     const hostsupport::ModelParameters params =
-        spec_.single ? hostsupport::singleModelParameters(spec_.shot)
-                     : hostsupport::doubleModelParameters(spec_.shot);
+        plan_.single ? hostsupport::singleModelParameters(plan_.shot)
+                     : hostsupport::doubleModelParameters(plan_.shot);
     sim_.selectRHS(1, n, params.data());
-    if (spec_.single) {
+    if (plan_.single) {
         y_.assign(initial.begin(), initial.begin() + n);
         yp_.assign(static_cast<std::size_t>(n), 0.0f);
-        relerr_ = abserr_ = std::pow(10.0f, float(spec_.power));
-        request_ = spec_.stepwise ? SKELVANE_FLAG_START_STEPWISE : SKELVANE_FLAG_START;
+        relerr_ = abserr_ = std::pow(10.0f, float(plan_.power));
+        request_ = plan_.stepwise ? SKELVANE_FLAG_START_STEPWISE : SKELVANE_FLAG_START;
         return;
     }
-    EXPECT_EQ(sim_.initSimDouble(n, spec_.power, initial.data()), SKELVANE_FLAG_START);
+    EXPECT_EQ(sim_.initSimDouble(n, plan_.power, initial.data()), SKELVANE_FLAG_START);
     sim_.dump_u_dudt();  // shows the derivative of initialisation's one evaluation
-    if (spec_.stepwise) {
+    if (plan_.stepwise) {
         sim_.setSolverFlag(SKELVANE_FLAG_START_STEPWISE);
     }
 }
 
 void RecordedFlight::flyFrame() {
     float t = 0.0f;
-    std::vector<float> state(static_cast<std::size_t>(spec_.equations));
+    std::vector<float> state(static_cast<std::size_t>(plan_.equations));
     int32_t flag = 0;
-    if (spec_.single) {
-        const float target = float(record_.size() + 1) * spec_.dt;
+    if (plan_.single) {
+        const float target = float(record_.size() + 1) * plan_.dt;
         flag = hostsupport::advanceSingleFrameWith(target, request_, [this](float to, int32_t r) {
-                   return sim_.r4_rkf45(spec_.equations, y_.data(), yp_.data(), &t_, to, &relerr_,
+                   return sim_.r4_rkf45(plan_.equations, y_.data(), yp_.data(), &t_, to, &relerr_,
                                         abserr_, r);
                }).flag;
         t = t_;
         state = y_;
-    } else if (spec_.libraryFrames) {
-        flag = sim_.flyFrame(spec_.dt, &t, state.data());
+    } else if (plan_.libraryFrames) {
+        flag = sim_.flyFrame(plan_.dt, &t, state.data());
     } else {
         const hostsupport::StepMode mode =
-            spec_.stepwise ? hostsupport::StepMode::stepwise : hostsupport::StepMode::interval;
-        flag = sim_.advanceFrame(sim_.time(), spec_.dt, mode).flag;
+            plan_.stepwise ? hostsupport::StepMode::stepwise : hostsupport::StepMode::interval;
+        flag = sim_.advanceFrame(sim_.time(), plan_.dt, mode).flag;
         sim_.getSimStateDouble(&t, state.data());
     }
     std::string line = std::to_string(flag) + " t " + bitsOf(t);

@@ -15,7 +15,7 @@ namespace testsupport {
 
 // What a flight is: a shot, its tolerance, its equation count (the model writes four; further
 // entries stay constant), its driver, its mode and its frames.
-struct FlightSpec {
+struct FlightPlan {
     hostsupport::Shot shot;
     int32_t power = -6;
     int32_t equations = 4;
@@ -31,20 +31,20 @@ std::string bitsOf(float v);
 
 class RecordedFlight {
   public:
-    RecordedFlight(hostsupport::Simulation sim, FlightSpec spec);
+    RecordedFlight(hostsupport::Simulation sim, FlightPlan plan);
 
     // selectRHS, then initSimDouble and a dump of its one evaluation (double precision) or the
     // host's arrays (single precision); a stepwise flight starts with -1.
     void start();
     void flyFrame();
 
-    bool done() const { return static_cast<int>(record_.size()) == spec_.frames; }
+    bool done() const { return static_cast<int>(record_.size()) == plan_.frames; }
     const std::vector<std::string>& record() const { return record_; }
     const hostsupport::Simulation& simulation() const { return sim_; }
 
   private:
     hostsupport::Simulation sim_;
-    FlightSpec spec_;
+    FlightPlan plan_;
     std::vector<float> y_, yp_;  // single precision: the host's arrays
     float t_ = 0.0f, relerr_ = 0.0f, abserr_ = 0.0f;
     int32_t request_ = 0;
