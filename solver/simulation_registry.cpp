@@ -1,7 +1,6 @@
 #include "simulation_registry.h"
 
 #include <cstdint>
-#include <memory>
 #include <new>
 
 namespace skelvane {
@@ -18,46 +17,42 @@ namespace {
 
 constexpr int32_t kDefaultSlot = 0;
 
-// The rest of a slot's bookkeeping: the record it owns while live, and which handle comes next.
-struct SlotHistory {
-    std::unique_ptr<Simulation> owned;
-    int32_t generation = 0;  // of the next simulation made in this slot
-    bool retired = false;    // every handle of this slot has been issued
-};
+// The generation of the next simulation made in each slot. A slot whose generations are used up
+// is retired: a handle is never issued twice.
+int32_t nextGeneration[kSlots];
 
-SlotHistory histories[kSlots];
+// The largest generation whose handles fit a positive 32-bit integer for every slot.
+constexpr int32_t kLastGeneration = (INT32_MAX - kSlots) >> kSlotBits;
 
 int32_t handleOf(int32_t slot, int32_t generation) {
     return (generation << kSlotBits) + slot + 1;
 }
 
-// The largest generation whose handles still fit a positive 32-bit integer.
-constexpr int32_t kLastGeneration = (INT32_MAX - kSlotMask - 1) >> kSlotBits;
-
 void release(int32_t slot) {
+    delete liveSlots[slot].simulation;
     liveSlots[slot] = LiveSlot{0, nullptr};
-    SlotHistory& history = histories[slot];
-    history.owned.reset();
-    if (history.generation == kLastGeneration) {
-        history.retired = true;
-    } else {
-        history.generation += 1;
-    }
+    nextGeneration[slot] += 1;
 }
+
+// At unload (or the process's end) the records made by handle are freed and their slots
+// emptied, so that a call that still comes afterwards finds no simulation rather than freed
+// memory.
+struct ReleasedAtUnload {
+    ~ReleasedAtUnload() { destroyAllSimulations(); }
+} releasedAtUnload;
 
 }  // namespace
 
 int32_t createSimulation() {
     for (int32_t s = kDefaultSlot + 1; s < kSlots; ++s) {
-        SlotHistory& history = histories[s];
-        if (liveSlots[s].handle != 0 || history.retired) {
+        if (liveSlots[s].handle != 0 || nextGeneration[s] > kLastGeneration) {
             continue;
         }
-        history.owned.reset(new (std::nothrow) Simulation());
-        if (!history.owned) {
+        Simulation* const made = new (std::nothrow) Simulation();
+        if (made == nullptr) {
             return 0;
         }
-        liveSlots[s] = LiveSlot{handleOf(s, history.generation), history.owned.get()};
+        liveSlots[s] = LiveSlot{handleOf(s, nextGeneration[s]), made};
         return liveSlots[s].handle;
     }
     return 0;

@@ -27,9 +27,9 @@ inline Simulation& defaultSimulation() {
     return defaultSimulationRecord;
 }
 
-// What the registry knows of each slot's live simulation, apart from the rest of its
-// bookkeeping so that finding a simulation touches one array: its handle (0 while the slot is
-// free) and the record.
+// Each slot's live simulation, in one array so that finding a simulation touches nothing else:
+// its handle (0 while the slot is free) and its record, which the registry owns (slot 0's is the
+// default simulation's static record).
 struct LiveSlot {
     int32_t handle;
     Simulation* simulation;

@@ -3,6 +3,7 @@
 // other simulations do between its frames.
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -16,6 +17,11 @@
 #include "shot.h"
 #include "simulation.h"
 #include "skelvane_api.h"
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -363,3 +369,45 @@ TEST_F(SimulationHandlesTest, ASimulationMadeByHandleWritesNoTraceUntilTurnedOn)
     api_.simDump_u_dudt(h);
     EXPECT_FALSE(std::filesystem::exists(name));
 }
+
+#if !defined(_WIN32)
+namespace {
+
+// What the exit handler below works with: set in the child before it exits.
+decltype(&simFlyFrame) flyFrameAfterUnload = nullptr;
+int32_t handleAfterUnload = 0;
+
+void flyAfterTheLibrarysStaticsAreGone() {
+    float time = -1.0f;
+    const int32_t answer = flyFrameAfterUnload(handleAfterUnload, 0.1f, &time, nullptr);
+    std::_Exit(answer == SKELVANE_FLAG_INVALID && time == -1.0f ? 0 : 1);
+}
+
+}  // namespace
+
+// A host may still call in while the process ends, after the library's own teardown (a global
+// object of the host's destroyed late, an exit handler): the simulations made by handle are
+// gone by then, so the call must find none, not freed memory.
+TEST(SimulationTeardownTest, ACallAfterTheLibrarysTeardownFindsNoSimulation) {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Registered before the library loads, so it runs after the library's teardown.
+        std::atexit(flyAfterTheLibrarysStaticsAreGone);
+        auto* library = new hostsupport::LoadedLibrary("Skelvane");  // never unloaded
+        hostsupport::SkelvaneExports api;
+        if (!library->loaded() || !api.lookUp(*library).empty()) {
+            std::_Exit(2);
+        }
+        handleAfterUnload = api.createSimulation();
+        api.simSelectRHS(handleAfterUnload, 1, 4, ShotParams{}.asArray().data());
+        api.simInitSimDouble(handleAfterUnload, 4, -6, initialState(0, 20, 0, 30).data());
+        flyFrameAfterUnload = api.simFlyFrame;
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the late call found a simulation; 2: no library";
+}
+#endif
