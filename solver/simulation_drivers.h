@@ -20,13 +20,13 @@ struct SelectedModel;
 template <>
 struct SelectedModel<double> {
     using Projectile = ProjectileModelDouble;
-    static RhsFunctionDouble of(const SimState& sim) { return sim.rhsDouble; }
+    static RhsFunctionDouble of(const SimState& state) { return state.rhsDouble; }
     static constexpr RhsFunctionDouble projectile = projectileRhsDouble;
 };
 template <>
 struct SelectedModel<float> {
     using Projectile = ProjectileModelFloat;
-    static RhsFunctionFloat of(const SimState& sim) { return sim.rhsFloat; }
+    static RhsFunctionFloat of(const SimState& state) { return state.rhsFloat; }
     static constexpr RhsFunctionFloat projectile = projectileRhsFloat;
 };
 

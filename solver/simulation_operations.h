@@ -64,7 +64,7 @@ inline void readBack(const Simulation& sim, float* time, float* state) {
 // advanceSimDouble and getSimStateDouble, then the time and state read back; the frame's last
 // answer. A flight the host started with -1 stays stepwise, as the routine keeps it.
 inline int32_t flyFrame(Simulation& sim, float dt, float* time, float* state) {
-    Simulation* const s = &sim;
+    Simulation* const s = &sim;  // captured by value: the frame's lambdas hold no reference
     const FrameOutcome out = advanceFrameWith(
         static_cast<float>(s->state.t), dt,
         s->flownStepwise ? StepMode::stepwise : StepMode::interval,

@@ -80,9 +80,9 @@ void writeDumpBlock(const Simulation& sim) {
     });
 }
 
-void setTraceFile(Simulation& sim, int32_t handle, bool traced) {
+void setTraceFile(Simulation& sim, int32_t handle, bool on) {
     sim.traceFile[0] = '\0';
-    if (traced) {
+    if (on) {
         std::snprintf(sim.traceFile, sizeof sim.traceFile, "op1-%ld.txt", long(handle));
     }
 }

@@ -19,7 +19,7 @@ void writeInitialisationBlock(const Simulation& sim);
 void writeDumpBlock(const Simulation& sim);
 
 // Names the trace file of the simulation of that handle ("op1-<handle>.txt"), or none.
-void setTraceFile(Simulation& sim, int32_t handle, bool traced);
+void setTraceFile(Simulation& sim, int32_t handle, bool on);
 
 }  // namespace skelvane
 
