@@ -33,7 +33,8 @@ clean:
 	rm -rf build dist
 
 ## The release zip for game developers: 32-bit DLLs, headers, .def files, UnrealScript bindings and
-## example, docs, install notes, a sample data file, a C host example, third-party notices.
+## example, docs, a README written for them, a sample data file, a C host example, third-party
+## notices.
 dist:
 	scripts/dist.sh
 
