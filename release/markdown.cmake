@@ -7,6 +7,7 @@ string(ASCII 28 markdown_backslash)
 string(ASCII 29 markdown_semicolon)
 string(ASCII 30 markdown_open_bracket)
 string(ASCII 31 markdown_close_bracket)
+string(ASCII 27 markdown_code)
 
 # OUT: the lines of TEXT as a list (CR LF read as LF); markdown_line gives each back.
 function(markdown_lines text out)
@@ -35,11 +36,11 @@ function(markdown_anchor title out)
     set(${out} "${anchor}" PARENT_SCOPE)
 endfunction()
 
-# OUT: the headings of TEXT outside fenced code blocks, each as "LEVEL TITLE" (LEVEL the number
-# of '#'), in the list form of markdown_lines.
-function(markdown_headings text out)
-    markdown_lines("${text}" lines)
-    set(headings "")
+# OUT: LINES (a markdown_lines list) with each line of a fenced code block, its fences included,
+# replaced by a mark that is neither prose nor a heading, so the two lists match line for line.
+function(markdown_prose lines out)
+    set(prose "")
+    set(separator "")
     set(fenced FALSE)
     foreach(line IN LISTS lines)
         if(line MATCHES "^```")
@@ -48,7 +49,24 @@ function(markdown_headings text out)
             else()
                 set(fenced TRUE)
             endif()
-        elseif(NOT fenced AND line MATCHES "^(#+) +(.*[^ ]) *$")
+            set(line "${markdown_code}")
+        elseif(fenced)
+            set(line "${markdown_code}")
+        endif()
+        string(APPEND prose "${separator}${line}")
+        set(separator ";")
+    endforeach()
+    set(${out} "${prose}" PARENT_SCOPE)
+endfunction()
+
+# OUT: the headings of TEXT outside fenced code blocks, each as "LEVEL TITLE" (LEVEL the number
+# of '#'), in the list form of markdown_lines.
+function(markdown_headings text out)
+    markdown_lines("${text}" lines)
+    markdown_prose("${lines}" prose)
+    set(headings "")
+    foreach(line IN LISTS prose)
+        if(line MATCHES "^(#+) +(.*[^ ]) *$")
             string(LENGTH "${CMAKE_MATCH_1}" level)
             list(APPEND headings "${level} ${CMAKE_MATCH_2}")
         endif()
