@@ -6,11 +6,15 @@ export JOBS
 
 .PHONY: demo test build clean fuzz bench work-precision dist
 
-## Build the native release libraries and the demo hosts, then fly the default shot and read
-## the Dunmoral samples.
-demo: build
+## Build only what the demo runs (the native release libraries and the two demo hosts, no
+## test), then fly the default shot and read the Dunmoral samples.
+demo:
+	scripts/ensure-packages.sh native
+	cmake --preset release
+	cmake --build --preset demo -j $(JOBS)
 	cd build/release/bin && ./skelvane-demo && ./dunmoral-demo
 
+## The whole native release build: libraries, tools and tests.
 build:
 	scripts/ensure-packages.sh native
 	cmake --preset release
@@ -29,7 +33,8 @@ clean:
 	rm -rf build dist
 
 ## The release zip for game developers: 32-bit DLLs, headers, .def files, UnrealScript bindings and
-## example, docs, install notes, a sample data file, a C host example, third-party notices.
+## example, docs, a README written for them, a sample data file, a C host example, third-party
+## notices.
 dist:
 	scripts/dist.sh
 

@@ -1,9 +1,10 @@
 # Checks a release zip as a game developer would use it:
 #   cmake -DZIP=path/SkelvaneDunmoral-win32.zip -DVERSION=1.2.3 -P check_zip.cmake
-# Every file the README or the install notes link to is inside, so is everything a game and a
-# C host need, both DLLs carry the version resource of VERSION, and both load on Windows XP SP2
-# as far as their import tables and PE headers show.
+# Every file the README names is inside and every file inside is named in it, so is everything a
+# game and a C host need, both DLLs carry the version resource of VERSION, and both load on
+# Windows XP SP2 as far as their import tables and PE headers show.
 cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/markdown.cmake")
 get_filename_component(name "${ZIP}" NAME_WE)
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tf "${ZIP}"
     OUTPUT_VARIABLE listing RESULT_VARIABLE listed)
@@ -24,8 +25,7 @@ foreach(path
         Binaries/Win32/UserCode/Skelvane.dll Binaries/Win32/UserCode/Dunmoral.dll
         lib/Skelvane.def lib/Dunmoral.def include/skelvane.h include/dunmoral.h
         bindings/SkelvaneBinding.uc bindings/DunmoralBinding.uc bindings/SkelvaneFlightExample.uc
-        samples/TestTruss.txt examples/host_example.c README.md INSTALL.md
-        THIRD-PARTY-NOTICES.txt)
+        samples/TestTruss.txt examples/host_example.c README.md THIRD-PARTY-NOTICES.txt)
     expect_entry("${path}" "part of every release")
 endforeach()
 
@@ -36,21 +36,75 @@ file(REMOVE_RECURSE "${unpacked}")
 file(MAKE_DIRECTORY "${unpacked}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar xf "${ZIP}" WORKING_DIRECTORY "${unpacked}")
 
-# Markdown links and pictures: [text](target) and ![text](target), web addresses and anchors
-# aside. Brackets are swapped for other marks first: CMake's lists do not split inside them.
-foreach(text README.md INSTALL.md)
-    file(READ "${unpacked}/${name}/${text}" content)
-    string(REPLACE "[" "<" content "${content}")
-    string(REPLACE "]" ">" content "${content}")
-    string(REGEX MATCHALL ">\\([^) ]+\\)" links "${content}")
-    foreach(link IN LISTS links)
-        string(REGEX REPLACE "^>\\(([^)#]*)(#.*)?\\)$" "\\1" target "${link}")
-        if(target STREQUAL "" OR target MATCHES "^[a-z]+:")
-            continue()
+# The files the README names: the targets of its links and pictures ([text](target), web
+# addresses aside) and the relative paths it writes in backticks (`samples/TestTruss.txt`; a
+# path ending in '/' is a folder), outside its code blocks. Each is in the zip, and each link to
+# an anchor (#section) leads to one of the README's headings. The text is scanned in the form of
+# markdown_lines, whose brackets cannot upset CMake's lists.
+file(READ "${unpacked}/${name}/README.md" readme)
+string(REPLACE "\r\n" "\n" readme "${readme}")
+markdown_lines("${readme}" lines)
+markdown_prose("${lines}" prose)
+list(JOIN prose "\n" prose)
+markdown_headings("${readme}" headings)
+set(anchors "")
+foreach(heading IN LISTS headings)
+    markdown_line("${heading}" heading)
+    string(REGEX REPLACE "^[0-9]+ " "" title "${heading}")
+    markdown_anchor("${title}" anchor)
+    list(APPEND anchors "${anchor}")
+endforeach()
+set(names "")
+string(REGEX MATCHALL "${markdown_close_bracket}\\([^) ]+\\)" links "${prose}")
+foreach(link IN LISTS links)
+    string(REGEX MATCH "^.\\(([^)#]*)(#(.*))?\\)$" link "${link}")
+    set(target "${CMAKE_MATCH_1}")
+    set(anchor "${CMAKE_MATCH_3}")
+    if(target STREQUAL "" AND NOT anchor IN_LIST anchors)
+        list(APPEND failures "README.md links to #${anchor}, which no heading of it has")
+    endif()
+    if(target STREQUAL "" OR target MATCHES "^[a-z]+:")
+        continue()
+    endif()
+    string(REGEX REPLACE "^\\./" "" target "${target}")
+    list(APPEND names "${target}")
+endforeach()
+string(REGEX MATCHALL "`[^`\n]+`" quoted "${prose}")
+foreach(code IN LISTS quoted)
+    string(REGEX REPLACE "^`(.*)`$" "\\1" code "${code}")
+    if(code MATCHES "^[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)*/?$")
+        list(APPEND names "${code}")
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES names)
+foreach(named IN LISTS names)
+    if(named MATCHES "/$")
+        set(inside FALSE)
+        foreach(entry IN LISTS entries)
+            string(FIND "${entry}" "${name}/${named}" at)
+            if(at EQUAL 0 AND NOT entry STREQUAL "${name}/${named}")
+                set(inside TRUE)
+                break()
+            endif()
+        endforeach()
+        if(NOT inside)
+            list(APPEND failures "${named} (a folder named in README.md) holds nothing in the zip")
         endif()
-        string(REGEX REPLACE "^\\./" "" target "${target}")
-        expect_entry("${target}" "linked from ${text}")
-    endforeach()
+    elseif(named MATCHES "/")
+        expect_entry("${named}" "named in README.md")
+    endif()
+endforeach()
+
+# The other way round: the README names every file of the zip, by its path or its name.
+foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^${name}/" "" path "${entry}")
+    if(path STREQUAL "" OR path MATCHES "/$")
+        continue()  # a folder
+    endif()
+    get_filename_component(file_name "${path}" NAME)
+    if(NOT path IN_LIST names AND NOT file_name IN_LIST names)
+        list(APPEND failures "${path} is in the zip, but README.md does not name it")
+    endif()
 endforeach()
 
 # The version resource holds each name and its value as UTF-16 strings, the value after the
@@ -97,5 +151,5 @@ if(failures)
     list(JOIN failures "\n  " report)
     message(FATAL_ERROR "${ZIP}:\n  ${report}")
 endif()
-message(STATUS "${ZIP}: every linked file is inside; both DLLs carry version ${VERSION} and "
-    "import only what Windows XP SP2 has")
+message(STATUS "${ZIP}: every file its README names is inside, every file inside is named; "
+    "both DLLs carry version ${VERSION} and import only what Windows XP SP2 has")

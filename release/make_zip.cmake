@@ -2,8 +2,8 @@
 #   cmake -DSOURCE_DIR=repo -DBUILD_DIR=repo/build/win32/xp-dlls -DOUTPUT_DIR=dist \
 #       -DVERSION=1.2.3 -P make_zip.cmake
 # Stages OUTPUT_DIR/SkelvaneDunmoral-win32/ and zips it as OUTPUT_DIR/SkelvaneDunmoral-win32.zip
-# with CMake's own archiver (no zip program needed). The install notes (INSTALL.md) are the
-# README's section "Installing into a game", so the two never differ.
+# with CMake's own archiver (no zip program needed). Its README.md, the guide for game developers,
+# is made from the repository's own texts by zip_readme.cmake, so the two never differ.
 cmake_minimum_required(VERSION 3.25)
 foreach(variable SOURCE_DIR BUILD_DIR OUTPUT_DIR VERSION)
     if(NOT ${variable})
@@ -45,28 +45,23 @@ endforeach()
 foreach(class SkelvaneBinding DunmoralBinding SkelvaneFlightExample)
     stage_file("${SOURCE_DIR}/bindings/${class}.uc" bindings/${class}.uc)
 endforeach()
-file(GLOB docs RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/docs/*.md" "${SOURCE_DIR}/docs/*.svg")
+file(GLOB docs RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/docs/*.md")
 foreach(doc IN LISTS docs)
-    stage_file("${SOURCE_DIR}/${doc}" "${doc}")
+    stage_file("${SOURCE_DIR}/${doc}" "${doc}" CRLF)
 endforeach()
 stage_file("${SOURCE_DIR}/tools/demo/data/dunmoral-truss.txt" samples/TestTruss.txt CRLF)
 stage_file("${SOURCE_DIR}/examples/host_example.c" examples/host_example.c)
 stage_file("${SOURCE_DIR}/release/THIRD-PARTY-NOTICES.txt" THIRD-PARTY-NOTICES.txt CRLF)
-stage_file("${SOURCE_DIR}/README.md" README.md)
 
-# INSTALL.md: the README's install section, from its heading to the next heading of its level.
-file(READ "${SOURCE_DIR}/README.md" readme)
-string(FIND "${readme}" "\n## Installing into a game\n" start)
-if(start EQUAL -1)
-    message(FATAL_ERROR "README.md has no section '## Installing into a game'")
+set(readme "${OUTPUT_DIR}/${name}-README.md")
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DSOURCE_DIR=${SOURCE_DIR}" "-DVERSION=${VERSION}"
+        "-DOUTPUT=${readme}" -P "${CMAKE_CURRENT_LIST_DIR}/zip_readme.cmake"
+    RESULT_VARIABLE written)
+if(NOT written EQUAL 0)
+    message(FATAL_ERROR "the zip's README could not be made")
 endif()
-string(SUBSTRING "${readme}" ${start} -1 section)
-string(SUBSTRING "${section}" 1 -1 section)
-string(FIND "${section}" "\n## " end)
-string(SUBSTRING "${section}" 0 ${end} section)
-string(REPLACE "## Installing into a game"
-    "# Installing Skelvane and Dunmoral ${VERSION} into a game" section "${section}")
-file(WRITE "${stage}/INSTALL.md" "${section}\n")
+stage_file("${readme}" README.md CRLF)
+file(REMOVE "${readme}")
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${name}.zip" --format=zip "${name}"
     WORKING_DIRECTORY "${OUTPUT_DIR}" RESULT_VARIABLE zipped)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The release zip for game developers, dist/SkelvaneDunmoral-win32.zip: the 32-bit DLLs with
-# their version resource, headers, .def files, UnrealScript bindings and example, docs, install
-# notes, a sample "TestTruss.txt", a C host example and the third-party notices (the list is
-# release/make_zip.cmake). The zip is then listed and checked (release/check_zip.cmake): every
-# file its README and install notes link to must be inside.
+# their version resource, headers, .def files, UnrealScript bindings and example, docs, a README
+# for game developers (release/zip_readme.cmake), a sample "TestTruss.txt", a C host example and
+# the third-party notices (the list is release/make_zip.cmake). The zip is then listed and checked
+# (release/check_zip.cmake): every file its README names must be inside, and every file inside
+# named.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/ensure-packages.sh win32-build
