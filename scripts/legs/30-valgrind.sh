@@ -10,10 +10,11 @@ build=build/debug
 rm -f "$build"/Testing/Temporary/MemoryChecker.*.log
 options="--leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect"
 options="$options --num-callers=30 --error-exitcode=97"
-# The export check runs cmake itself, not a library: nothing of ours to check there.
+# The export check and the zip README's check run cmake itself, not a library: nothing of ours
+# to check there.
 status=0
 ctest --test-dir "$build" -T memcheck -j "${JOBS:-2}" --output-on-failure --no-tests=error \
-    -E 'exports_exactly_the_list' \
+    -E 'exports_exactly_the_list|zip_readme_from_the_repository_texts' \
     --overwrite MemoryCheckCommand="$(command -v valgrind)" \
     --overwrite MemoryCheckCommandOptions="$options" || status=$?
 
