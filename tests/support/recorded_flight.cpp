@@ -4,17 +4,19 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 
+#include "float_bits.h"
 #include "frame_protocol.h"
 
 namespace testsupport {
+namespace {
 
-std::string bitsOf(float v) {
-    uint32_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return std::to_string(b);
+// The bits of a float, as text.
+std::string bitsText(float v) {
+    return std::to_string(hostsupport::bitsOf(v));
 }
+
+}  // namespace
 
 RecordedFlight::RecordedFlight(hostsupport::Simulation sim, FlightPlan plan)
     : sim_(sim), plan_(plan) {}
@@ -64,9 +66,9 @@ void RecordedFlight::flyFrame() {
         flag = sim_.advanceFrame(sim_.time(), plan_.dt, mode).flag;
         sim_.getSimStateDouble(&t, state.data());
     }
-    std::string line = std::to_string(flag) + " t " + bitsOf(t);
+    std::string line = std::to_string(flag) + " t " + bitsText(t);
     for (float v : state) {
-        line += " " + bitsOf(v);
+        line += " " + bitsText(v);
     }
     record_.push_back(line);
 }

@@ -26,9 +26,6 @@ struct FlightPlan {
     int frames = 60;
 };
 
-// The bits of a float, as text.
-std::string bitsOf(float v);
-
 class RecordedFlight {
   public:
     RecordedFlight(hostsupport::Simulation sim, FlightPlan plan);

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "float_bits.h"
 #include "frame_protocol.h"
 #include "loaded_library.h"
 #include "shot.h"
@@ -55,12 +56,6 @@ const Flight kFlights[] = {
 };
 constexpr int32_t kToleranceExponents[] = {-3, -6, -9};
 
-uint32_t bitsOf(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
 // The frame's answers, in order: "2", or "7,2" when a crowded call was asked again.
 std::string answersOf(const hostsupport::FrameOutcome& out) {
     std::string text;
@@ -75,7 +70,8 @@ std::string bitsText(const float values[5]) {
     std::string text;
     char hex[16];
     for (int i = 0; i < 5; ++i) {
-        std::snprintf(hex, sizeof hex, " %08lx", static_cast<unsigned long>(bitsOf(values[i])));
+        std::snprintf(hex, sizeof hex, " %08lx",
+                      static_cast<unsigned long>(hostsupport::bitsOf(values[i])));
         text += hex;
     }
     return text;
