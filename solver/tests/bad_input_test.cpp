@@ -12,6 +12,7 @@
 #include "frame_protocol.h"
 #include "limited_child.h"
 #include "shot.h"
+#include "simulation.h"
 #include "skelvane_api.h"
 
 namespace {
@@ -32,6 +33,8 @@ bool sameBits(const SingleFlight& a, const SingleFlight& b) {
 class BadInputTest : public SkelvaneTest {
   protected:
     hostsupport::Shot shot_;  // the default shot
+    // The default simulation, whose frames go through the project's frame routine.
+    const hostsupport::Simulation simulation_ = hostsupport::Simulation::defaultOne(api_);
 
     void startSimulation() {
         api_.selectRHS(1, 4, hostsupport::doubleModelParameters(shot_).data());
@@ -49,12 +52,10 @@ class BadInputTest : public SkelvaneTest {
         return f;
     }
 
-    FrameOutcome simulationFrame() {
-        return hostsupport::advanceSimulationFrame(api_, readBack().t, kFrame);
-    }
+    FrameOutcome simulationFrame() { return simulation_.advanceFrame(readBack().t, kFrame); }
 
     FrameOutcome singleFrame(SingleFlight& f, int frame) {
-        return hostsupport::advanceSingleFrame(api_, f, static_cast<float>(frame) * kFrame);
+        return simulation_.advanceSingleFrame(f, static_cast<float>(frame) * kFrame);
     }
 
     // Flies the simulation `frames` frames, every one of which must end at its end.
@@ -228,9 +229,9 @@ TEST_F(BadInputTest, ShotsWhoseFirstTrialStepOverflowsShrinkItAndLand) {
         std::string stops;
         while (frame < maxFrames && !(height < 0.0f) && stops.empty()) {
             ++frame;
-            const FrameOutcome out =
-                c.single ? hostsupport::advanceSingleFrame(api_, single, float(frame) * dt)
-                         : hostsupport::advanceSimulationFrame(api_, readBack().t, dt);
+            const FrameOutcome out = c.single
+                                         ? simulation_.advanceSingleFrame(single, float(frame) * dt)
+                                         : simulation_.advanceFrame(readBack().t, dt);
             if (out.needsHost()) {
                 stops = hostsupport::flagInWords(out.flag);
             }
@@ -355,7 +356,7 @@ TEST_F(BadInputTest, TheFrameRoutineEndsEveryFrameWithinItsBound) {
         c.setUp();
         bool stopped = false;
         for (int frame = 0; frame < 20 && !stopped; ++frame) {
-            const FrameOutcome out = hostsupport::advanceSimulationFrame(api_, readBack().t, c.dt);
+            const FrameOutcome out = simulation_.advanceFrame(readBack().t, c.dt);
             ASSERT_LE(out.advances, hostsupport::kMaxAdvancesPerFrame) << c.what;
             stopped = out.needsHost();
         }
@@ -371,7 +372,7 @@ TEST_F(BadInputTest, AFrameCutShortByTheBoundIsLeftAndTheNextAdvancesFromThere) 
     api_.setSolverFlag(SKELVANE_FLAG_START_STEPWISE);
     float previous = 0.0f;
     for (int frame = 0; frame < 5; ++frame) {
-        const FrameOutcome out = hostsupport::advanceSimulationFrame(api_, previous, 1.0f);
+        const FrameOutcome out = simulation_.advanceFrame(previous, 1.0f);
         EXPECT_TRUE(out.gaveUp()) << frame;
         EXPECT_EQ(out.advances, hostsupport::kMaxAdvancesPerFrame);
         const float now = readBack().t;
