@@ -18,10 +18,13 @@ using skelvane::FrameOutcome;
 using skelvane::kMaxAdvancesPerFrame;
 using skelvane::StepMode;
 
-// What a host owns for one r4_rkf45 integration of the projectile model.
+// What a host owns for one r4_rkf45 integration of the projectile model: arrays for up to
+// SKELVANE_STATE_CAPACITY equations, of which the first `equations` are integrated (the model
+// writes four; the others keep their values).
 struct SingleFlight {
-    float y[4] = {0, 0, 0, 0};
-    float yp[4] = {0, 0, 0, 0};
+    int32_t equations = 4;
+    float y[SKELVANE_STATE_CAPACITY] = {};
+    float yp[SKELVANE_STATE_CAPACITY] = {};
     float t = 0.0f;
     float relerr = 0.0f;
     float abserr = 0.0f;

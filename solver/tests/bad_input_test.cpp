@@ -2,6 +2,7 @@
 // values are refused with 8 and change nothing, a trial step that overflows is shrunk and the
 // flight goes on, derivatives that cannot be evaluated where a step starts answer 6, and the
 // project's frame routine leaves every frame within its bound, whatever the input.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -46,7 +47,7 @@ class BadInputTest : public SkelvaneTest {
         api_.selectRHS(1, 4, hostsupport::singleModelParameters(shot_).data());
         SingleFlight f;
         const std::array<float, 4> launch = hostsupport::launchState(shot_);
-        std::memcpy(f.y, launch.data(), sizeof f.y);
+        std::copy(launch.begin(), launch.end(), f.y);
         f.relerr = 1e-6f;
         f.abserr = 1e-6f;
         return f;

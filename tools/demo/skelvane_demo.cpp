@@ -253,8 +253,9 @@ std::string flagList(const demo::FlightSummary& f) {
     return text;
 }
 
-// Why a flight did not land, and the frames the frame routine's bound left early; true when
-// there was anything to say.
+// Why a flight did not land, and the frames it went on from without a 2: those the frame
+// routine's bound left early, or for simFlyFrame's frames, whose one answer cannot tell, those
+// that answered otherwise. True when there was anything to say.
 bool printStops(const demo::FlightSummary& f) {
     if (!f.stoppedBecause.empty()) {
         std::printf("  %s: no landing (-): %s\n", f.name.c_str(), f.stoppedBecause.c_str());
@@ -265,7 +266,13 @@ bool printStops(const demo::FlightSummary& f) {
             "on\n",
             f.name.c_str(), f.framesCutShort, hostsupport::kMaxAdvancesPerFrame);
     }
-    return !f.stoppedBecause.empty() || f.framesCutShort > 0;
+    if (f.framesGoneOnWithoutReached > 0) {
+        std::printf(
+            "  %s: %d frames ended on an answer other than 2 (reached), at their end or left "
+            "early; the next frame went on\n",
+            f.name.c_str(), f.framesGoneOnWithoutReached);
+    }
+    return !f.stoppedBecause.empty() || f.framesCutShort > 0 || f.framesGoneOnWithoutReached > 0;
 }
 
 void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
@@ -405,16 +412,16 @@ int main(int argc, char** argv) {
 
     std::vector<demo::Flight> flying;
     flying.reserve(3 + static_cast<std::size_t>(options.fanShots));
-    flying.emplace_back(api, settings, "with drag", demo::Driver::hostFrames);
+    flying.emplace_back(api, settings, "with drag", hostsupport::Driver::hostFrames);
     demo::ShotSettings vacuum = settings;
     vacuum.shot.density = 0.0;
-    flying.emplace_back(api, vacuum, "without drag", demo::Driver::hostFrames);
-    flying.emplace_back(api, settings, "with drag, r4_rkf45", demo::Driver::single);
+    flying.emplace_back(api, vacuum, "without drag", hostsupport::Driver::hostFrames);
+    flying.emplace_back(api, settings, "with drag, r4_rkf45", hostsupport::Driver::single);
     for (int k = 1; k <= options.fanShots; ++k) {
         demo::ShotSettings fanShot = settings;
         fanShot.shot.angleDegrees = fanAngle(k, options.fanShots);
         flying.emplace_back(api, fanShot, fanShotName(fanShot.shot.angleDegrees),
-                            demo::Driver::libraryFrames);
+                            hostsupport::Driver::libraryFrames);
     }
     for (const demo::Flight& f : flying) {
         if (!f.made()) {
