@@ -275,6 +275,17 @@ bool printStops(const demo::FlightSummary& f) {
     return !f.stoppedBecause.empty() || f.framesCutShort > 0 || f.framesGoneOnWithoutReached > 0;
 }
 
+// A number of the summary to three decimals; "-" for a number of the landing (ofTheLanding)
+// when the flight did not land.
+std::string summaryCell(const demo::FlightSummary& f, double value, bool ofTheLanding) {
+    if (ofTheLanding && !f.landed) {
+        return "-";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
 void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
     auto cells = [&](auto cellOf) {
         for (const auto* f : flights) {
@@ -282,16 +293,9 @@ void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
         }
         std::printf("\n");
     };
-    auto number = [](double value) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.3f", value);
-        return std::string(text);
-    };
     auto row = [&](const char* label, double demo::FlightSummary::*field, bool ofTheLanding) {
         std::printf("%-22s", label);
-        cells([&](const demo::FlightSummary& f) {
-            return f.landed || !ofTheLanding ? number(f.*field) : std::string("-");
-        });
+        cells([&](const demo::FlightSummary& f) { return summaryCell(f, f.*field, ofTheLanding); });
     };
     std::printf("%-22s", "");
     cells([](const demo::FlightSummary& f) { return f.name; });
@@ -314,15 +318,11 @@ void printFanSummary(const std::vector<const demo::FlightSummary*>& fan) {
     std::printf("%18s%21s%12s%10s%21s%8s\n", "flight", "time of flight (s)", "range (m)",
                 "apex (m)", "impact speed (m/s)", "frames");
     for (const auto* f : fan) {
-        auto cell = [f](double value, bool ofTheLanding) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.3f", value);
-            return f->landed || !ofTheLanding ? std::string(text) : std::string("-");
-        };
         std::printf("%18s%21s%12s%10s%21s%8zu\n", f->name.c_str(),
-                    cell(f->timeOfFlight, true).c_str(), cell(f->range, true).c_str(),
-                    cell(f->apex, false).c_str(), cell(f->impactSpeed, true).c_str(),
-                    f->frames.size() - 1);
+                    summaryCell(*f, f->timeOfFlight, true).c_str(),
+                    summaryCell(*f, f->range, true).c_str(),
+                    summaryCell(*f, f->apex, false).c_str(),
+                    summaryCell(*f, f->impactSpeed, true).c_str(), f->frames.size() - 1);
     }
     std::printf("flags other than 2 (reached) as each frame's last:\n");
     bool any = false;
