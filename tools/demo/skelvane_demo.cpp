@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ namespace {
 // The most shots a fan may have: every one takes a simulation, and the library has 1024.
 constexpr int kMaxFanShots = 1000;
 
+// The most frames the demo keeps, all flights together, each counted up to its time limit: 20
+// bytes a frame, and 16 more while the picture is drawn. A fan of 1000 at 60 frames/s keeps
+// up to 7.2 million.
+constexpr double kMaxFramesKept = 10e6;
+
 struct Options {
     demo::ShotSettings shot;
     int fanShots = 0;
@@ -33,6 +39,12 @@ struct Options {
 std::string usage() {
     char limit[32];
     std::snprintf(limit, sizeof limit, "%g s", demo::kFlightTimeLimitSeconds);
+    char kept[192];
+    std::snprintf(kept, sizeof kept,
+                  "Every frame of every flight is kept, at most %.0f million in all, each flight\n"
+                  "counted up to the time limit: a fan of 1000 flies at up to %.0f frames/s.\n",
+                  kMaxFramesKept / 1e6,
+                  std::floor(kMaxFramesKept / (kMaxFanShots + 3) / demo::kFlightTimeLimitSeconds));
     return std::string(
                "usage: skelvane-demo [options]\n"
                "Flies one shot three times through the Skelvane library loaded by name: with "
@@ -68,8 +80,7 @@ std::string usage() {
                "with an exponent if wished (1e-4), finite, and never hexadecimal. --csv and --svg\n"
                "name two different files.\n"
                "A flight ends when it comes back down to launch height, or after ") +
-           limit +
-           " of flight time.\n"
+           limit + " of flight time.\n" + kept +
            "Time of flight, range and impact speed are where the flight comes back down to\n"
            "launch height within the first frame that ends at or below it: on the cubic path\n"
            "through that frame's two ends, which matches both frames' positions and velocities\n"
@@ -238,6 +249,20 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
         return "bad value for --fan: a fan has a whole number of shots";
     }
     options.fanShots = static_cast<int>(fan);
+    // Every frame is kept for the CSV and the picture: a run that could keep more than the
+    // bound is refused at once rather than running out of memory on the way.
+    const double flights = 3.0 + options.fanShots;
+    const double framesEach = demo::frameLimit(s) + 1.0;  // the launch, then every frame flown
+    if (flights * framesEach > kMaxFramesKept) {
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "%.0f flights of up to %.0f frames each (%g s at %g frames/s) could keep "
+                      "%.0f frames, more than the %.0f the demo keeps: fewer shots in the fan or "
+                      "fewer frames per second",
+                      flights, framesEach, s.maxFlightSeconds, s.framesPerSecond,
+                      flights * framesEach, kMaxFramesKept);
+        return text;
+    }
     return "";
 }
 
@@ -382,21 +407,8 @@ std::string fanShotName(double angleDegrees) {
     return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options;
-    bool help = false;
-    const std::string error = parseOptions(argc, argv, options, help);
-    if (help) {
-        std::fputs(usage().c_str(), stdout);
-        return 0;
-    }
-    if (!error.empty()) {
-        std::fprintf(stderr, "skelvane-demo: %s\n%s", error.c_str(), usage().c_str());
-        return 2;
-    }
-
+// Flies the shots the options ask for, prints the summary and writes both files; the exit code.
+int run(const Options& options) {
     hostsupport::LoadedLibrary library("Skelvane");
     hostsupport::SkelvaneExports api;
     const std::string problem = hostsupport::whyUnusable(library, api);
@@ -477,4 +489,29 @@ int main(int argc, char** argv) {
         }
     }
     return csv && svg ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    bool help = false;
+    const std::string error = parseOptions(argc, argv, options, help);
+    if (help) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "skelvane-demo: %s\n%s", error.c_str(), usage().c_str());
+        return 2;
+    }
+    // Within the bound a machine may still have less memory than the frames take.
+    try {
+        return run(options);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr,
+                     "skelvane-demo: out of memory for the frames: fewer shots in the fan or "
+                     "fewer frames per second need less\n");
+        return 1;
+    }
 }
