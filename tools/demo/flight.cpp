@@ -74,14 +74,6 @@ void noteTimeLimit(FlightSummary& flight, const ShotSettings& settings) {
     flight.stoppedBecause = text;
 }
 
-hostsupport::FlightSetup setupOf(const ShotSettings& settings, hostsupport::Driver driver) {
-    hostsupport::FlightSetup setup;
-    setup.driver = driver;
-    setup.shot = settings.shot;
-    setup.toleranceExponent = settings.toleranceExponent;
-    return setup;
-}
-
 }  // namespace
 
 int frameLimit(const ShotSettings& settings) {
@@ -90,7 +82,9 @@ int frameLimit(const ShotSettings& settings) {
 
 Flight::Flight(const hostsupport::SkelvaneExports& api, const ShotSettings& settings,
                const std::string& name, hostsupport::Driver driver)
-    : settings_(settings), sim_(api), flight_(sim_, setupOf(settings, driver)) {
+    : settings_(settings),
+      sim_(api),
+      flight_(sim_, hostsupport::FlightSetup{driver, settings.shot, settings.toleranceExponent}) {
     summary_.name = name;
     if (!sim_.made()) {
         over_ = true;

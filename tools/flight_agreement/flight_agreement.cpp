@@ -96,7 +96,9 @@ using hostsupport::Driver;
 class MatrixFlight {
   public:
     MatrixFlight(hostsupport::Simulation sim, const Flight& flight, int32_t exponent, Driver driver)
-        : flight_(flight), exponent_(exponent), shot_(sim, setupOf(flight, exponent, driver)) {}
+        : flight_(flight),
+          exponent_(exponent),
+          shot_(sim, hostsupport::FlightSetup{driver, flight.shot, exponent}) {}
 
     void start() { shot_.start(); }
 
@@ -127,14 +129,6 @@ class MatrixFlight {
     }
 
   private:
-    static hostsupport::FlightSetup setupOf(const Flight& flight, int32_t exponent, Driver driver) {
-        hostsupport::FlightSetup setup;
-        setup.driver = driver;
-        setup.shot = flight.shot;
-        setup.toleranceExponent = exponent;
-        return setup;
-    }
-
     const Flight& flight_;
     int32_t exponent_;
     hostsupport::ShotFlight shot_;
