@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+// By its path: the benchmarks see the library's own simulation.h first.
+#include "../host/simulation.h"
 #include "flight_methods.h"
 #include "frame_protocol.h"
 #include "loaded_library.h"
@@ -60,7 +62,8 @@ int main() {
             float reached = 0;
             for (int k = 1; k <= shot.frames; ++k) {
                 const hostsupport::FrameOutcome out =
-                    hostsupport::advanceSimulationFrame(api, reached, shot.frameSeconds());
+                    hostsupport::Simulation::defaultOne(api).advanceFrame(reached,
+                                                                          shot.frameSeconds());
                 float state[4] = {};
                 api.getSimStateDouble(&reached, state);
                 std::printf("%s %d advanceSimDouble %d", shot.name.c_str(), exponent, k);

@@ -1,7 +1,5 @@
 #include "frame_protocol.h"
 
-#include "simulation.h"
-
 namespace hostsupport {
 namespace {
 
@@ -29,15 +27,6 @@ const char* flagName(int32_t flag) {
 }
 
 }  // namespace
-
-FrameOutcome advanceSimulationFrame(const SkelvaneExports& api, float frameStart, float dt,
-                                    StepMode mode) {
-    return Simulation::defaultOne(api).advanceFrame(frameStart, dt, mode);
-}
-
-FrameOutcome advanceSingleFrame(const SkelvaneExports& api, SingleFlight& flight, float target) {
-    return Simulation::defaultOne(api).advanceSingleFrame(flight, target);
-}
 
 std::string flagInWords(int32_t flag) {
     return std::string(flagName(flag)) + " (" + std::to_string(flag) + ")";

@@ -1,5 +1,8 @@
 #include "simulation.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace hostsupport {
@@ -66,10 +69,63 @@ int32_t Simulation::flyFrame(float dt, float* time, float* state) const {
 }
 
 FrameOutcome Simulation::advanceSingleFrame(SingleFlight& flight, float target) const {
+    // The library reads and writes as many entries as it is told: more than the arrays hold
+    // would reach past them.
+    if (flight.equations > SKELVANE_STATE_CAPACITY) {
+        FrameOutcome refused;
+        refused.note(SKELVANE_FLAG_INVALID);
+        return refused;
+    }
     return advanceSingleFrameWith(target, flight.request, [&](float to, int32_t request) {
-        return r4_rkf45(4, flight.y, flight.yp, &flight.t, to, &flight.relerr, flight.abserr,
-                        request);
+        return r4_rkf45(flight.equations, flight.y, flight.yp, &flight.t, to, &flight.relerr,
+                        flight.abserr, request);
     });
+}
+
+bool ShotFlight::start() {
+    const int32_t n = setup_.equations;
+    std::array<float, SKELVANE_INITIAL_VALUE_COUNT> launch = initialValues(setup_.shot);
+    std::copy(setup_.furtherEntries.begin(), setup_.furtherEntries.end(), launch.begin() + 4);
+    const bool stepwise = setup_.mode == StepMode::stepwise;
+    if (setup_.driver == Driver::single) {
+        sim_.selectRHS(1, n, singleModelParameters(setup_.shot).data());
+        arrays_ = SingleFlight{};
+        arrays_.equations = n;
+        std::copy(launch.begin(), launch.end(), arrays_.y);
+        arrays_.relerr = static_cast<float>(std::pow(10.0, double(setup_.toleranceExponent)));
+        arrays_.abserr = arrays_.relerr;
+        arrays_.request = stepwise ? SKELVANE_FLAG_START_STEPWISE : SKELVANE_FLAG_START;
+        return true;
+    }
+    sim_.selectRHS(1, n, doubleModelParameters(setup_.shot).data());
+    const bool started =
+        sim_.initSimDouble(n, setup_.toleranceExponent, launch.data()) == SKELVANE_FLAG_START;
+    if (stepwise) {
+        sim_.setSolverFlag(SKELVANE_FLAG_START_STEPWISE);
+    }
+    return started;
+}
+
+FlownFrame ShotFlight::flyFrame(float dt, float target) {
+    FlownFrame frame;
+    switch (setup_.driver) {
+        case Driver::single:
+            frame.outcome = sim_.advanceSingleFrame(arrays_, target);
+            frame.time = arrays_.t;
+            std::copy(std::begin(arrays_.y), std::end(arrays_.y), frame.state);
+            break;
+        case Driver::libraryFrames:
+            frame.outcome.note(sim_.flyFrame(dt, &frame.time, frame.state));
+            frame.outcome.complete = frame.outcome.flag == SKELVANE_FLAG_REACHED;
+            frame.lastAnswerOnly = true;
+            break;
+        case Driver::hostFrames:
+        default:
+            frame.outcome = sim_.advanceFrame(sim_.time(), dt, setup_.mode);
+            sim_.getSimStateDouble(&frame.time, frame.state);
+            break;
+    }
+    return frame;
 }
 
 SimulationHandle::SimulationHandle(const SkelvaneExports& api)

@@ -1,13 +1,16 @@
 // A simulation as a host program reaches it: the default one through the exports without a
 // handle, or one made by handle through their sim* twins, with its frames flown through the
 // frame routine. SimulationHandle owns one made by handle: created with its owner, destroyed
-// with it.
+// with it. ShotFlight starts a shot in a simulation and flies it a frame at a time by any of the
+// three drivers.
 #ifndef HOST_SIMULATION_H
 #define HOST_SIMULATION_H
 
+#include <array>
 #include <cstdint>
 
 #include "frame_protocol.h"
+#include "shot.h"
 #include "skelvane.h"
 #include "skelvane_exports.h"
 
@@ -56,6 +59,7 @@ class Simulation {
     // frame's last flag.
     int32_t flyFrame(float dt, float* time, float* state) const;
     // r4_rkf45 on the flight's arrays towards target, with this simulation's own saved state.
+    // A flight of more equations than its arrays hold is refused with 8 before any call.
     FrameOutcome advanceSingleFrame(SingleFlight& flight, float target) const;
 
   protected:
@@ -86,6 +90,73 @@ class SimulationHandle : public Simulation {
 
   private:
     void destroy();
+};
+
+// How a flight's frames reach the library.
+enum class Driver {
+    // The double-precision simulation by the host's own loop of advances and read-backs: every
+    // answer of a frame is seen.
+    hostFrames,
+    // The double-precision simulation in one simFlyFrame call per frame, as a game script flies
+    // it: only each frame's last answer is seen.
+    libraryFrames,
+    // r4_rkf45 on arrays of the flight's own with the simulation's own saved state, the drag
+    // lumped into c = rho Cd pi r^2 / 2.
+    single,
+};
+
+// How a flight starts.
+struct FlightSetup {
+    Driver driver = Driver::hostFrames;
+    Shot shot;
+    int32_t toleranceExponent = -6;  // both tolerances are 10^exponent
+    // Equations integrated, at most SKELVANE_STATE_CAPACITY: the model writes the first four,
+    // the others keep their launch values.
+    int32_t equations = 4;
+    // Launch values of entries 4 to 19; the first four are the shot's launch state.
+    std::array<float, SKELVANE_INITIAL_VALUE_COUNT - 4> furtherEntries{};
+    // Stepwise: started with -1 and kept in single-step mode from frame to frame.
+    StepMode mode = StepMode::interval;
+};
+
+// A frame's end as a flight reads it back.
+struct FlownFrame {
+    // Every answer of the frame. Flown by simFlyFrame (lastAnswerOnly) it holds the one answer
+    // the library gives, and complete is true for a 2 alone: a -2 or 4 may also come from a
+    // frame whose end the float time reached, so gaveUp() cannot tell such a frame from one the
+    // bound left early.
+    FrameOutcome outcome;
+    bool lastAnswerOnly = false;
+    float time = 0.0f;
+    float state[SKELVANE_STATE_CAPACITY] = {};  // the flight's equations first
+
+    // The next frame advances from the time reached: after every answer but 5, 6 and 8 (and
+    // codes outside the protocol), whether or not this frame reached its end.
+    bool goesOn() const { return FrameOutcome::continuable(outcome.flag); }
+};
+
+// One shot in a simulation, started and flown a frame at a time by one driver. It holds a view
+// of the simulation (its owner keeps the simulation alive) and the single-precision arrays.
+class ShotFlight {
+  public:
+    ShotFlight(Simulation sim, const FlightSetup& setup) : sim_(sim), setup_(setup) {}
+
+    // Selects the projectile model with the driver's parameters and loads the launch: by
+    // initSimDouble for the double-precision drivers, into the flight's own arrays for
+    // r4_rkf45. A stepwise flight starts with -1. False when initSimDouble does not answer 1
+    // (the library refused the simulation).
+    bool start();
+    // The next frame. dt is its length, which the double-precision drivers advance from the
+    // time reached; target is its end on the flight's clock, which r4_rkf45 integrates towards.
+    FlownFrame flyFrame(float dt, float target);
+
+    const Simulation& simulation() const { return sim_; }
+    const FlightSetup& setup() const { return setup_; }
+
+  private:
+    Simulation sim_;
+    FlightSetup setup_;
+    SingleFlight arrays_;
 };
 
 }  // namespace hostsupport

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "float_bits.h"
 #include "loaded_library.h"
 #include "recorded_flight.h"
 #include "scratch_directory.h"
@@ -24,6 +25,7 @@
 
 namespace {
 
+using hostsupport::Driver;
 using hostsupport::Simulation;
 using hostsupport::SimulationHandle;
 using testsupport::FlightPlan;
@@ -108,18 +110,18 @@ TEST_F(HostSimulationTest, FlightsSideBySideGiveTheirBitsAloneInTheDefaultSimula
     FlightPlan drag;
     FlightPlan steep;
     steep.shot.angleDegrees = 80.0;
-    steep.power = -9;
-    steep.libraryFrames = true;
+    steep.toleranceExponent = -9;
+    steep.driver = Driver::libraryFrames;
     FlightPlan stepwise;
     stepwise.shot = hostsupport::dragDominatedShot();
-    stepwise.stepwise = true;
-    stepwise.libraryFrames = true;
+    stepwise.mode = hostsupport::StepMode::stepwise;
+    stepwise.driver = Driver::libraryFrames;
     stepwise.dt = 0.25f;
     stepwise.frames = 12;
     FlightPlan light;
     light.shot = hostsupport::dragDominatedShot();
-    light.single = true;
-    light.power = -5;
+    light.driver = Driver::single;
+    light.toleranceExponent = -5;
     const std::vector<FlightPlan> plans = {drag, steep, stepwise, light};
 
     // Alone, one after the other in the default simulation, through the exports without a
@@ -127,7 +129,9 @@ TEST_F(HostSimulationTest, FlightsSideBySideGiveTheirBitsAloneInTheDefaultSimula
     std::vector<std::vector<std::string>> alone;
     std::vector<std::string> traces;
     for (FlightPlan plan : plans) {
-        plan.libraryFrames = false;
+        if (plan.driver == Driver::libraryFrames) {
+            plan.driver = Driver::hostFrames;
+        }
         Flight flight(Simulation::defaultOne(api_), plan);
         flight.start();
         while (!flight.done()) {
@@ -165,6 +169,70 @@ TEST_F(HostSimulationTest, FlightsSideBySideGiveTheirBitsAloneInTheDefaultSimula
         const std::string file = "op1-" + std::to_string(handles[i - 1].handle()) + ".txt";
         EXPECT_EQ(testsupport::readTextFile(file), traces[i]) << file;
     }
+}
+
+TEST_F(HostSimulationTest, AFrameWhoseEndTheFloatTimeReachedGoesOnInBothDoubleDrivers) {
+    // A stepwise flight launched late on its clock, near t = 1e6 s, where a float time is a
+    // multiple of 1/16 s: a step that ends within 1/32 s of a frame's end reads back as that end.
+    // The host's loop then counts the frame as reached after a -2, and simFlyFrame answers the
+    // -2. Flown by either, the flight goes on after such a frame, with the same bits.
+    constexpr float kFrame = 0.125f;
+    constexpr int kFrames = 200;
+    const Driver drivers[2] = {Driver::hostFrames, Driver::libraryFrames};
+    std::vector<std::string> flown[2];
+    int reachedOnAnotherAnswer = 0;  // by the host's loop
+    for (int d = 0; d < 2; ++d) {
+        const SimulationHandle sim(api_);
+        hostsupport::FlightSetup setup;
+        setup.driver = drivers[d];
+        setup.toleranceExponent = -11;
+        setup.mode = hostsupport::StepMode::stepwise;
+        hostsupport::ShotFlight flight(sim, setup);
+        ASSERT_TRUE(flight.start());
+        // Interval mode up to 1e6 s, then the launch again from there.
+        sim.setSolverFlag(SKELVANE_FLAG_START);
+        for (int k = 0; k < 1000; ++k) {
+            sim.advanceFrame(sim.time(), 1000.0f);
+        }
+        ASSERT_GE(sim.time(), 524288.0f) << "a float time of 1/16 s steps";
+        const std::array<float, 4> launch = hostsupport::launchState(setup.shot);
+        sim.setRKF_ICs(4, launch.data());
+        sim.setSolverFlag(SKELVANE_FLAG_START_STEPWISE);
+        for (int k = 0; k < kFrames; ++k) {
+            const hostsupport::FlownFrame frame = flight.flyFrame(kFrame, 0.0f);
+            std::string line = std::to_string(frame.outcome.flag);
+            for (float v :
+                 {frame.time, frame.state[0], frame.state[1], frame.state[2], frame.state[3]}) {
+                line += " " + std::to_string(hostsupport::bitsOf(v));
+            }
+            flown[d].push_back(line);
+            if (!frame.lastAnswerOnly && frame.outcome.complete &&
+                frame.outcome.flag != SKELVANE_FLAG_REACHED) {
+                ++reachedOnAnotherAnswer;
+            }
+            if (!frame.goesOn()) {
+                break;
+            }
+        }
+    }
+    EXPECT_GT(reachedOnAnotherAnswer, 0) << "no frame whose end the float time reached";
+    EXPECT_EQ(flown[0].size(), std::size_t{kFrames});
+    EXPECT_EQ(flown[1], flown[0]) << "simFlyFrame's frames against the host's loop";
+}
+
+TEST_F(HostSimulationTest, ASingleFlightOfMoreEquationsThanItsArraysHoldIsRefused) {
+    // The library reads and writes as many entries as it is told: the call is never made.
+    hostsupport::FlightSetup setup;
+    setup.driver = Driver::single;
+    setup.equations = SKELVANE_STATE_CAPACITY + 1;
+    hostsupport::ShotFlight flight(Simulation::defaultOne(api_), setup);
+    ASSERT_TRUE(flight.start());
+    const hostsupport::FlownFrame frame = flight.flyFrame(0.1f, 0.1f);
+    EXPECT_EQ(frame.outcome.flag, SKELVANE_FLAG_INVALID);
+    EXPECT_EQ(frame.outcome.advances, 1);
+    EXPECT_FALSE(frame.goesOn());
+    EXPECT_EQ(frame.time, 0.0f);
+    EXPECT_EQ(frame.state[1], hostsupport::launchState(setup.shot)[1]) << "the launch, untouched";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // values are refused with 8 and change nothing, a trial step that overflows is shrunk and the
 // flight goes on, derivatives that cannot be evaluated where a step starts answer 6, and the
 // project's frame routine leaves every frame within its bound, whatever the input.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "frame_protocol.h"
 #include "limited_child.h"
 #include "shot.h"
+#include "simulation.h"
 #include "skelvane_api.h"
 
 namespace {
@@ -32,6 +34,8 @@ bool sameBits(const SingleFlight& a, const SingleFlight& b) {
 class BadInputTest : public SkelvaneTest {
   protected:
     hostsupport::Shot shot_;  // the default shot
+    // The default simulation, whose frames go through the project's frame routine.
+    const hostsupport::Simulation simulation_ = hostsupport::Simulation::defaultOne(api_);
 
     void startSimulation() {
         api_.selectRHS(1, 4, hostsupport::doubleModelParameters(shot_).data());
@@ -43,18 +47,16 @@ class BadInputTest : public SkelvaneTest {
         api_.selectRHS(1, 4, hostsupport::singleModelParameters(shot_).data());
         SingleFlight f;
         const std::array<float, 4> launch = hostsupport::launchState(shot_);
-        std::memcpy(f.y, launch.data(), sizeof f.y);
+        std::copy(launch.begin(), launch.end(), f.y);
         f.relerr = 1e-6f;
         f.abserr = 1e-6f;
         return f;
     }
 
-    FrameOutcome simulationFrame() {
-        return hostsupport::advanceSimulationFrame(api_, readBack().t, kFrame);
-    }
+    FrameOutcome simulationFrame() { return simulation_.advanceFrame(readBack().t, kFrame); }
 
     FrameOutcome singleFrame(SingleFlight& f, int frame) {
-        return hostsupport::advanceSingleFrame(api_, f, static_cast<float>(frame) * kFrame);
+        return simulation_.advanceSingleFrame(f, static_cast<float>(frame) * kFrame);
     }
 
     // Flies the simulation `frames` frames, every one of which must end at its end.
@@ -228,9 +230,9 @@ TEST_F(BadInputTest, ShotsWhoseFirstTrialStepOverflowsShrinkItAndLand) {
         std::string stops;
         while (frame < maxFrames && !(height < 0.0f) && stops.empty()) {
             ++frame;
-            const FrameOutcome out =
-                c.single ? hostsupport::advanceSingleFrame(api_, single, float(frame) * dt)
-                         : hostsupport::advanceSimulationFrame(api_, readBack().t, dt);
+            const FrameOutcome out = c.single
+                                         ? simulation_.advanceSingleFrame(single, float(frame) * dt)
+                                         : simulation_.advanceFrame(readBack().t, dt);
             if (out.needsHost()) {
                 stops = hostsupport::flagInWords(out.flag);
             }
@@ -355,7 +357,7 @@ TEST_F(BadInputTest, TheFrameRoutineEndsEveryFrameWithinItsBound) {
         c.setUp();
         bool stopped = false;
         for (int frame = 0; frame < 20 && !stopped; ++frame) {
-            const FrameOutcome out = hostsupport::advanceSimulationFrame(api_, readBack().t, c.dt);
+            const FrameOutcome out = simulation_.advanceFrame(readBack().t, c.dt);
             ASSERT_LE(out.advances, hostsupport::kMaxAdvancesPerFrame) << c.what;
             stopped = out.needsHost();
         }
@@ -371,7 +373,7 @@ TEST_F(BadInputTest, AFrameCutShortByTheBoundIsLeftAndTheNextAdvancesFromThere) 
     api_.setSolverFlag(SKELVANE_FLAG_START_STEPWISE);
     float previous = 0.0f;
     for (int frame = 0; frame < 5; ++frame) {
-        const FrameOutcome out = hostsupport::advanceSimulationFrame(api_, previous, 1.0f);
+        const FrameOutcome out = simulation_.advanceFrame(previous, 1.0f);
         EXPECT_TRUE(out.gaveUp()) << frame;
         EXPECT_EQ(out.advances, hostsupport::kMaxAdvancesPerFrame);
         const float now = readBack().t;

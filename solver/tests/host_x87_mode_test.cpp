@@ -16,9 +16,12 @@
 #include <float.h>
 #endif
 
+#include "float_bits.h"
 #include "skelvane_api.h"
 
 namespace {
+
+using hostsupport::bitsOf;
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 
@@ -66,12 +69,6 @@ struct Flight {
     std::vector<uint32_t> bits;  // t and the state after every frame, both drivers; the probes
     std::vector<FloatMode> modesAfterCalls;
 };
-
-uint32_t bitsOf(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
 
 // Loads the library and flies the shot with the host's mode left as it is. Nothing here does
 // arithmetic of its own: every number comes from a constant or from the library.

@@ -113,16 +113,16 @@ FlightPlan planned(double mass, double speed, double angle, int32_t power, int32
     s.shot.mass = mass;
     s.shot.speed = speed;
     s.shot.angleDegrees = angle;
-    s.power = power;
+    s.toleranceExponent = power;
     s.equations = equations;
-    s.single = single;
-    s.stepwise = stepwise;
+    s.driver = single ? hostsupport::Driver::single : hostsupport::Driver::hostFrames;
+    s.mode = stepwise ? hostsupport::StepMode::stepwise : hostsupport::StepMode::interval;
     s.dt = dt;
     return s;
 }
 
 FlightPlan inLibraryFrames(FlightPlan s) {
-    s.libraryFrames = true;
+    s.driver = hostsupport::Driver::libraryFrames;
     return s;
 }
 
@@ -135,7 +135,9 @@ std::vector<FlightPlan> manyFlights() {
                                 -3 - i % 7, 4 + i % 3, i % 2 == 1, i % 5 == 0,
                                 1.0f / float(30 + 30 * (i % 4))));
         plans.back().frames = 30;
-        plans.back().libraryFrames = !plans.back().single && i % 4 == 0;
+        if (plans.back().driver == hostsupport::Driver::hostFrames && i % 4 == 0) {
+            plans.back().driver = hostsupport::Driver::libraryFrames;
+        }
     }
     return plans;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame_protocol.h"
+#include "simulation.h"
 #include "skelvane_api.h"
 
 namespace {
@@ -62,7 +63,7 @@ class SinglePrecisionDriverTest : public SkelvaneTest {
 
     // The same for the double-precision simulation, whose target is always t + dt.
     int32_t advanceSimulation(float dt) {
-        return hostsupport::advanceSimulationFrame(api_, readBack().t, dt).flag;
+        return hostsupport::Simulation::defaultOne(api_).advanceFrame(readBack().t, dt).flag;
     }
 
     // Flies 1/60 s frames up to `frames`.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame_protocol.h"
+#include "simulation.h"
 #include "skelvane_api.h"
 
 namespace {
@@ -59,8 +60,8 @@ TEST_F(SkelvaneTest, AStepwiseSimulationStaysStepwiseFrameAfterFrame) {
                               return api_.advanceSimDouble(interval);
                           },
                           [&] { return readBack().t; })
-                    : hostsupport::advanceSimulationFrame(api_, frameStart, kFrame,
-                                                          hostsupport::StepMode::stepwise);
+                    : hostsupport::Simulation::defaultOne(api_).advanceFrame(
+                          frameStart, kFrame, hostsupport::StepMode::stepwise);
             const Readback r = readBack();
             flight.push_back(recordOf(out, r.t, r.y));
         }
@@ -100,7 +101,7 @@ TEST_F(SkelvaneTest, AStepwiseSinglePrecisionFlightStaysStepwiseFrameAfterFrame)
                               return api_.r4_rkf45(4, flight.y, flight.yp, &flight.t, to,
                                                    &flight.relerr, flight.abserr, flag);
                           })
-                    : hostsupport::advanceSingleFrame(api_, flight, target);
+                    : hostsupport::Simulation::defaultOne(api_).advanceSingleFrame(flight, target);
             frames.push_back(recordOf(out, flight.t, flight.y));
         }
         return frames;

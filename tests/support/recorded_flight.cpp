@@ -2,71 +2,44 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cmath>
-#include <cstring>
+#include <algorithm>
 
-#include "frame_protocol.h"
+#include "float_bits.h"
 
 namespace testsupport {
+namespace {
 
-std::string bitsOf(float v) {
-    uint32_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return std::to_string(b);
+// The bits of a float, as text.
+std::string bitsText(float v) {
+    return std::to_string(hostsupport::bitsOf(v));
 }
 
-RecordedFlight::RecordedFlight(hostsupport::Simulation sim, FlightPlan plan)
-    : sim_(sim), plan_(plan) {}
+hostsupport::FlightSetup withMarkedEntries(hostsupport::FlightSetup setup) {
+    for (std::size_t i = 0; i < setup.furtherEntries.size(); ++i) {
+        setup.furtherEntries[i] = 0.25f * float(i + 4);
+    }
+    return setup;
+}
+
+}  // namespace
+
+RecordedFlight::RecordedFlight(hostsupport::Simulation sim, const FlightPlan& plan)
+    : plan_(plan), flight_(sim, withMarkedEntries(plan)) {}
 
 void RecordedFlight::start() {
-    const int32_t n = plan_.equations;
-    std::vector<float> initial(SKELVANE_INITIAL_VALUE_COUNT, 0.0f);
-    const std::array<float, 4> launch = hostsupport::launchState(plan_.shot);
-    for (std::size_t i = 0; i < initial.size(); ++i) {
-        initial[i] = i < 4 ? launch[i] : 0.25f * float(i);  // extras must stay as they are
-    }
-    const hostsupport::ModelParameters params =
-        plan_.single ? hostsupport::singleModelParameters(plan_.shot)
-                     : hostsupport::doubleModelParameters(plan_.shot);
-    sim_.selectRHS(1, n, params.data());
-    if (plan_.single) {
-        y_.assign(initial.begin(), initial.begin() + n);
-        yp_.assign(static_cast<std::size_t>(n), 0.0f);
-        relerr_ = abserr_ = std::pow(10.0f, float(plan_.power));
-        request_ = plan_.stepwise ? SKELVANE_FLAG_START_STEPWISE : SKELVANE_FLAG_START;
-        return;
-    }
-    EXPECT_EQ(sim_.initSimDouble(n, plan_.power, initial.data()), SKELVANE_FLAG_START);
-    sim_.dump_u_dudt();  // shows the derivative of initialisation's one evaluation
-    if (plan_.stepwise) {
-        sim_.setSolverFlag(SKELVANE_FLAG_START_STEPWISE);
+    EXPECT_TRUE(flight_.start());
+    if (plan_.driver != hostsupport::Driver::single) {
+        flight_.simulation().dump_u_dudt();  // shows the derivative of initialisation's evaluation
     }
 }
 
 void RecordedFlight::flyFrame() {
-    float t = 0.0f;
-    std::vector<float> state(static_cast<std::size_t>(plan_.equations));
-    int32_t flag = 0;
-    if (plan_.single) {
-        const float target = float(record_.size() + 1) * plan_.dt;
-        flag = hostsupport::advanceSingleFrameWith(target, request_, [this](float to, int32_t r) {
-                   return sim_.r4_rkf45(plan_.equations, y_.data(), yp_.data(), &t_, to, &relerr_,
-                                        abserr_, r);
-               }).flag;
-        t = t_;
-        state = y_;
-    } else if (plan_.libraryFrames) {
-        flag = sim_.flyFrame(plan_.dt, &t, state.data());
-    } else {
-        const hostsupport::StepMode mode =
-            plan_.stepwise ? hostsupport::StepMode::stepwise : hostsupport::StepMode::interval;
-        flag = sim_.advanceFrame(sim_.time(), plan_.dt, mode).flag;
-        sim_.getSimStateDouble(&t, state.data());
-    }
-    std::string line = std::to_string(flag) + " t " + bitsOf(t);
-    for (float v : state) {
-        line += " " + bitsOf(v);
+    const float target = float(record_.size() + 1) * plan_.dt;
+    const hostsupport::FlownFrame frame = flight_.flyFrame(plan_.dt, target);
+    std::string line = std::to_string(frame.outcome.flag) + " t " + bitsText(frame.time);
+    const int32_t entries = std::min<int32_t>(plan_.equations, SKELVANE_STATE_CAPACITY);
+    for (int32_t i = 0; i < entries; ++i) {
+        line += " " + bitsText(frame.state[i]);
     }
     record_.push_back(line);
 }

@@ -4,50 +4,37 @@
 #ifndef TEST_SUPPORT_RECORDED_FLIGHT_H
 #define TEST_SUPPORT_RECORDED_FLIGHT_H
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "shot.h"
 #include "simulation.h"
 
 namespace testsupport {
 
-// What a flight is: a shot, its tolerance, its equation count (the model writes four; further
-// entries stay constant), its driver, its mode and its frames.
-struct FlightPlan {
-    hostsupport::Shot shot;
-    int32_t power = -6;
-    int32_t equations = 4;
-    bool single = false;         // r4_rkf45 on host arrays, else the double-precision simulation
-    bool stepwise = false;       // started with -1, and kept stepwise by the frame routine
-    bool libraryFrames = false;  // one simFlyFrame per frame, else the host's own loop
+// What a flight is: how it starts (its shot, tolerance, equation count, driver and mode) and its
+// frames.
+struct FlightPlan : hostsupport::FlightSetup {
     float dt = 1.0f / 60.0f;
     int frames = 60;
 };
 
-// The bits of a float, as text.
-std::string bitsOf(float v);
-
 class RecordedFlight {
   public:
-    RecordedFlight(hostsupport::Simulation sim, FlightPlan plan);
+    RecordedFlight(hostsupport::Simulation sim, const FlightPlan& plan);
 
-    // selectRHS, then initSimDouble and a dump of its one evaluation (double precision) or the
-    // host's arrays (single precision); a stepwise flight starts with -1.
+    // The flight's start, then for the double-precision drivers a dump of initSimDouble's one
+    // evaluation. The entries past the model's four start at 0.25 times their index, so that a
+    // driver that moved them shows.
     void start();
     void flyFrame();
 
     bool done() const { return static_cast<int>(record_.size()) == plan_.frames; }
     const std::vector<std::string>& record() const { return record_; }
-    const hostsupport::Simulation& simulation() const { return sim_; }
+    const hostsupport::Simulation& simulation() const { return flight_.simulation(); }
 
   private:
-    hostsupport::Simulation sim_;
     FlightPlan plan_;
-    std::vector<float> y_, yp_;  // single precision: the host's arrays
-    float t_ = 0.0f, relerr_ = 0.0f, abserr_ = 0.0f;
-    int32_t request_ = 0;
+    hostsupport::ShotFlight flight_;
     std::vector<std::string> record_;
 };
 

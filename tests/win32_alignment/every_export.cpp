@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -83,7 +84,7 @@ class Record {
 hostsupport::SingleFlight launchedSingle(const hostsupport::Shot& shot) {
     hostsupport::SingleFlight single;
     const std::array<float, 4> launch = hostsupport::launchState(shot);
-    std::memcpy(single.y, launch.data(), sizeof single.y);
+    std::copy(launch.begin(), launch.end(), single.y);
     single.relerr = 1e-5f;
     single.abserr = 1e-5f;
     return single;

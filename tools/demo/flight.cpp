@@ -1,7 +1,6 @@
 #include "flight.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -39,16 +38,21 @@ bool finishIfLanded(FlightSummary& flight) {
 }
 
 // Notes what a frame's flags were; true when the flight must stop there.
-bool noteFrame(FlightSummary& flight, const hostsupport::FrameOutcome& out) {
+bool noteFrame(FlightSummary& flight, const hostsupport::FlownFrame& frame) {
+    const hostsupport::FrameOutcome& out = frame.outcome;
     for (int i = 0; i < out.advances; ++i) {
         if (out.answers[i] != SKELVANE_FLAG_REACHED) {
             ++flight.unusualFlags[out.answers[i]];
         }
     }
-    if (out.gaveUp()) {
+    if (frame.lastAnswerOnly) {
+        if (frame.goesOn() && out.flag != SKELVANE_FLAG_REACHED) {
+            ++flight.framesGoneOnWithoutReached;
+        }
+    } else if (out.gaveUp()) {
         ++flight.framesCutShort;
     }
-    if (out.needsHost()) {
+    if (!frame.goesOn()) {
         flight.stoppingFlag = out.flag;
         flight.stoppedBecause = "the solver stopped it with " + hostsupport::flagInWords(out.flag);
         return true;
@@ -70,64 +74,28 @@ void noteTimeLimit(FlightSummary& flight, const ShotSettings& settings) {
     flight.stoppedBecause = text;
 }
 
-int maxFrames(const ShotSettings& settings) {
+}  // namespace
+
+int frameLimit(const ShotSettings& settings) {
     return static_cast<int>(settings.maxFlightSeconds * settings.framesPerSecond);
 }
 
-}  // namespace
-
 Flight::Flight(const hostsupport::SkelvaneExports& api, const ShotSettings& settings,
-               const std::string& name, Driver driver)
-    : settings_(settings), driver_(driver), sim_(api) {
+               const std::string& name, hostsupport::Driver driver)
+    : settings_(settings),
+      sim_(api),
+      flight_(sim_, hostsupport::FlightSetup{driver, settings.shot, settings.toleranceExponent}) {
     summary_.name = name;
     if (!sim_.made()) {
         over_ = true;
         summary_.stoppedBecause = "the library had no simulation to give";
         return;
     }
-    const hostsupport::Shot& shot = settings.shot;
-    summary_.frames.push_back(launchFrame(shot));
-    if (driver == Driver::single) {
-        sim_.selectRHS(1, 4, hostsupport::singleModelParameters(shot).data());
-        const std::array<float, 4> launch = hostsupport::launchState(shot);
-        std::copy(launch.begin(), launch.end(), arrays_.y);
-        arrays_.relerr = static_cast<float>(std::pow(10.0, settings.toleranceExponent));
-        arrays_.abserr = arrays_.relerr;
-    } else {
-        sim_.selectRHS(1, 4, hostsupport::doubleModelParameters(shot).data());
-        sim_.initSimDouble(4, settings.toleranceExponent, hostsupport::initialValues(shot).data());
-    }
-    if (maxFrames(settings) < 1) {
+    summary_.frames.push_back(launchFrame(settings.shot));
+    flight_.start();
+    if (frameLimit(settings) < 1) {
         over_ = true;
         noteTimeLimit(summary_, settings);
-    }
-}
-
-hostsupport::FrameOutcome Flight::nextFrame(Frame& reached) {
-    const float dt = static_cast<float>(1.0 / settings_.framesPerSecond);
-    float state[4] = {};
-    switch (driver_) {
-        case Driver::single: {
-            const float target = static_cast<float>(framesFlown_ / settings_.framesPerSecond);
-            const hostsupport::FrameOutcome out = sim_.advanceSingleFrame(arrays_, target);
-            reached = Frame{arrays_.t, arrays_.y[0], arrays_.y[1], arrays_.y[2], arrays_.y[3]};
-            return out;
-        }
-        case Driver::libraryFrames: {
-            // The library's one answer for the frame, as a game script has it.
-            hostsupport::FrameOutcome out;
-            out.note(sim_.flyFrame(dt, &reached.t, state));
-            out.complete = out.flag == SKELVANE_FLAG_REACHED;
-            reached = Frame{reached.t, state[0], state[1], state[2], state[3]};
-            return out;
-        }
-        case Driver::hostFrames:
-        default: {
-            const hostsupport::FrameOutcome out = sim_.advanceFrame(summary_.frames.back().t, dt);
-            sim_.getSimStateDouble(&reached.t, state);
-            reached = Frame{reached.t, state[0], state[1], state[2], state[3]};
-            return out;
-        }
     }
 }
 
@@ -136,11 +104,15 @@ void Flight::flyFrame() {
         return;
     }
     ++framesFlown_;
-    Frame reached{};
-    const hostsupport::FrameOutcome out = nextFrame(reached);
-    if (noteFrame(summary_, out) || addFrame(summary_, reached)) {
+    // The double-precision drivers advance by the frame's length; r4_rkf45 integrates towards
+    // the frame's end on the flight's clock.
+    const float dt = static_cast<float>(1.0 / settings_.framesPerSecond);
+    const float end = static_cast<float>(framesFlown_ / settings_.framesPerSecond);
+    const hostsupport::FlownFrame frame = flight_.flyFrame(dt, end);
+    const Frame reached{frame.time, frame.state[0], frame.state[1], frame.state[2], frame.state[3]};
+    if (noteFrame(summary_, frame) || addFrame(summary_, reached)) {
         over_ = true;
-    } else if (framesFlown_ >= maxFrames(settings_)) {
+    } else if (framesFlown_ >= frameLimit(settings_)) {
         over_ = true;
         noteTimeLimit(summary_, settings_);
     }

@@ -33,31 +33,26 @@ struct FlightSummary {
     std::string name;
     std::vector<Frame> frames;
     std::map<int32_t, int> unusualFlags;  // every flag other than 2, with its count
-    int framesCutShort = 0;               // frames the frame routine's bound left early
+    // Seen by the host's loop and by r4_rkf45: frames the frame routine's bound left early.
+    int framesCutShort = 0;
+    // Flown by simFlyFrame, whose one answer does not say whether the frame reached its end:
+    // frames that answered other than 2 and went on (3 or 7 left early by the bound, -2 or 4
+    // left early or ended where the float time reached the frame's end).
+    int framesGoneOnWithoutReached = 0;
     bool landed = false;         // time of flight, range and impact speed are its landing's
     std::string stoppedBecause;  // empty when the flight came back to launch height
     int32_t stoppingFlag = 0;    // the flag that stopped it, if a flag did
     double timeOfFlight = 0, range = 0, apex = 0, impactSpeed = 0;
 };
 
-// How a flight's frames reach the library.
-enum class Driver {
-    // The double-precision simulation by the host's own loop of simAdvanceSimDouble and
-    // simGetSimStateDouble: every answer of a frame is seen.
-    hostFrames,
-    // The double-precision simulation in one simFlyFrame call per frame, as a game script flies
-    // it: only each frame's last answer is seen.
-    libraryFrames,
-    // r4_rkf45 on the demo's own arrays with the simulation's own saved state (simR4_rkf45),
-    // the drag lumped into c = rho Cd pi r^2 / 2.
-    single,
-};
+// The most frames a flight flies (the launch frame aside): its time limit at its frame rate.
+int frameLimit(const ShotSettings& settings);
 
 // One shot in a simulation of its own, made when the flight is and destroyed with it.
 class Flight {
   public:
     Flight(const hostsupport::SkelvaneExports& api, const ShotSettings& settings,
-           const std::string& name, Driver driver);
+           const std::string& name, hostsupport::Driver driver);
 
     // False when the library had no simulation to give; such a flight flies no frame.
     bool made() const { return sim_.made(); }
@@ -69,12 +64,9 @@ class Flight {
     void flyFrame();
 
   private:
-    hostsupport::FrameOutcome nextFrame(Frame& reached);
-
     ShotSettings settings_;
-    Driver driver_;
     hostsupport::SimulationHandle sim_;
-    hostsupport::SingleFlight arrays_;  // the single-precision flight's own
+    hostsupport::ShotFlight flight_;  // in sim_
     FlightSummary summary_;
     int framesFlown_ = 0;
     bool over_ = false;

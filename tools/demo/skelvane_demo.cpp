@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ namespace {
 // The most shots a fan may have: every one takes a simulation, and the library has 1024.
 constexpr int kMaxFanShots = 1000;
 
+// The most frames the demo keeps, all flights together, each counted up to its time limit: 20
+// bytes a frame, and 16 more while the picture is drawn. A fan of 1000 at 60 frames/s keeps
+// up to 7.2 million.
+constexpr double kMaxFramesKept = 10e6;
+
 struct Options {
     demo::ShotSettings shot;
     int fanShots = 0;
@@ -33,6 +39,12 @@ struct Options {
 std::string usage() {
     char limit[32];
     std::snprintf(limit, sizeof limit, "%g s", demo::kFlightTimeLimitSeconds);
+    char kept[192];
+    std::snprintf(kept, sizeof kept,
+                  "Every frame of every flight is kept, at most %.0f million in all, each flight\n"
+                  "counted up to the time limit: a fan of 1000 flies at up to %.0f frames/s.\n",
+                  kMaxFramesKept / 1e6,
+                  std::floor(kMaxFramesKept / (kMaxFanShots + 3) / demo::kFlightTimeLimitSeconds));
     return std::string(
                "usage: skelvane-demo [options]\n"
                "Flies one shot three times through the Skelvane library loaded by name: with "
@@ -68,8 +80,7 @@ std::string usage() {
                "with an exponent if wished (1e-4), finite, and never hexadecimal. --csv and --svg\n"
                "name two different files.\n"
                "A flight ends when it comes back down to launch height, or after ") +
-           limit +
-           " of flight time.\n"
+           limit + " of flight time.\n" + kept +
            "Time of flight, range and impact speed are where the flight comes back down to\n"
            "launch height within the first frame that ends at or below it: on the cubic path\n"
            "through that frame's two ends, which matches both frames' positions and velocities\n"
@@ -238,6 +249,20 @@ std::string parseOptions(int argc, char** argv, Options& options, bool& help) {
         return "bad value for --fan: a fan has a whole number of shots";
     }
     options.fanShots = static_cast<int>(fan);
+    // Every frame is kept for the CSV and the picture: a run that could keep more than the
+    // bound is refused at once rather than running out of memory on the way.
+    const double flights = 3.0 + options.fanShots;
+    const double framesEach = demo::frameLimit(s) + 1.0;  // the launch, then every frame flown
+    if (flights * framesEach > kMaxFramesKept) {
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "%.0f flights of up to %.0f frames each (%g s at %g frames/s) could keep "
+                      "%.0f frames, more than the %.0f the demo keeps: fewer shots in the fan or "
+                      "fewer frames per second",
+                      flights, framesEach, s.maxFlightSeconds, s.framesPerSecond,
+                      flights * framesEach, kMaxFramesKept);
+        return text;
+    }
     return "";
 }
 
@@ -253,8 +278,9 @@ std::string flagList(const demo::FlightSummary& f) {
     return text;
 }
 
-// Why a flight did not land, and the frames the frame routine's bound left early; true when
-// there was anything to say.
+// Why a flight did not land, and the frames it went on from without a 2: those the frame
+// routine's bound left early, or for simFlyFrame's frames, whose one answer cannot tell, those
+// that answered otherwise. True when there was anything to say.
 bool printStops(const demo::FlightSummary& f) {
     if (!f.stoppedBecause.empty()) {
         std::printf("  %s: no landing (-): %s\n", f.name.c_str(), f.stoppedBecause.c_str());
@@ -265,7 +291,24 @@ bool printStops(const demo::FlightSummary& f) {
             "on\n",
             f.name.c_str(), f.framesCutShort, hostsupport::kMaxAdvancesPerFrame);
     }
-    return !f.stoppedBecause.empty() || f.framesCutShort > 0;
+    if (f.framesGoneOnWithoutReached > 0) {
+        std::printf(
+            "  %s: %d frames ended on an answer other than 2 (reached), at their end or left "
+            "early; the next frame went on\n",
+            f.name.c_str(), f.framesGoneOnWithoutReached);
+    }
+    return !f.stoppedBecause.empty() || f.framesCutShort > 0 || f.framesGoneOnWithoutReached > 0;
+}
+
+// A number of the summary to three decimals; "-" for a number of the landing (ofTheLanding)
+// when the flight did not land.
+std::string summaryCell(const demo::FlightSummary& f, double value, bool ofTheLanding) {
+    if (ofTheLanding && !f.landed) {
+        return "-";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
 }
 
 void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
@@ -275,16 +318,9 @@ void printSummary(const std::vector<const demo::FlightSummary*>& flights) {
         }
         std::printf("\n");
     };
-    auto number = [](double value) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.3f", value);
-        return std::string(text);
-    };
     auto row = [&](const char* label, double demo::FlightSummary::*field, bool ofTheLanding) {
         std::printf("%-22s", label);
-        cells([&](const demo::FlightSummary& f) {
-            return f.landed || !ofTheLanding ? number(f.*field) : std::string("-");
-        });
+        cells([&](const demo::FlightSummary& f) { return summaryCell(f, f.*field, ofTheLanding); });
     };
     std::printf("%-22s", "");
     cells([](const demo::FlightSummary& f) { return f.name; });
@@ -307,15 +343,11 @@ void printFanSummary(const std::vector<const demo::FlightSummary*>& fan) {
     std::printf("%18s%21s%12s%10s%21s%8s\n", "flight", "time of flight (s)", "range (m)",
                 "apex (m)", "impact speed (m/s)", "frames");
     for (const auto* f : fan) {
-        auto cell = [f](double value, bool ofTheLanding) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.3f", value);
-            return f->landed || !ofTheLanding ? std::string(text) : std::string("-");
-        };
         std::printf("%18s%21s%12s%10s%21s%8zu\n", f->name.c_str(),
-                    cell(f->timeOfFlight, true).c_str(), cell(f->range, true).c_str(),
-                    cell(f->apex, false).c_str(), cell(f->impactSpeed, true).c_str(),
-                    f->frames.size() - 1);
+                    summaryCell(*f, f->timeOfFlight, true).c_str(),
+                    summaryCell(*f, f->range, true).c_str(),
+                    summaryCell(*f, f->apex, false).c_str(),
+                    summaryCell(*f, f->impactSpeed, true).c_str(), f->frames.size() - 1);
     }
     std::printf("flags other than 2 (reached) as each frame's last:\n");
     bool any = false;
@@ -375,21 +407,8 @@ std::string fanShotName(double angleDegrees) {
     return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options;
-    bool help = false;
-    const std::string error = parseOptions(argc, argv, options, help);
-    if (help) {
-        std::fputs(usage().c_str(), stdout);
-        return 0;
-    }
-    if (!error.empty()) {
-        std::fprintf(stderr, "skelvane-demo: %s\n%s", error.c_str(), usage().c_str());
-        return 2;
-    }
-
+// Flies the shots the options ask for, prints the summary and writes both files; the exit code.
+int run(const Options& options) {
     hostsupport::LoadedLibrary library("Skelvane");
     hostsupport::SkelvaneExports api;
     const std::string problem = hostsupport::whyUnusable(library, api);
@@ -405,16 +424,16 @@ int main(int argc, char** argv) {
 
     std::vector<demo::Flight> flying;
     flying.reserve(3 + static_cast<std::size_t>(options.fanShots));
-    flying.emplace_back(api, settings, "with drag", demo::Driver::hostFrames);
+    flying.emplace_back(api, settings, "with drag", hostsupport::Driver::hostFrames);
     demo::ShotSettings vacuum = settings;
     vacuum.shot.density = 0.0;
-    flying.emplace_back(api, vacuum, "without drag", demo::Driver::hostFrames);
-    flying.emplace_back(api, settings, "with drag, r4_rkf45", demo::Driver::single);
+    flying.emplace_back(api, vacuum, "without drag", hostsupport::Driver::hostFrames);
+    flying.emplace_back(api, settings, "with drag, r4_rkf45", hostsupport::Driver::single);
     for (int k = 1; k <= options.fanShots; ++k) {
         demo::ShotSettings fanShot = settings;
         fanShot.shot.angleDegrees = fanAngle(k, options.fanShots);
         flying.emplace_back(api, fanShot, fanShotName(fanShot.shot.angleDegrees),
-                            demo::Driver::libraryFrames);
+                            hostsupport::Driver::libraryFrames);
     }
     for (const demo::Flight& f : flying) {
         if (!f.made()) {
@@ -470,4 +489,29 @@ int main(int argc, char** argv) {
         }
     }
     return csv && svg ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    bool help = false;
+    const std::string error = parseOptions(argc, argv, options, help);
+    if (help) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "skelvane-demo: %s\n%s", error.c_str(), usage().c_str());
+        return 2;
+    }
+    // Within the bound a machine may still have less memory than the frames take.
+    try {
+        return run(options);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr,
+                     "skelvane-demo: out of memory for the frames: fewer shots in the fan or "
+                     "fewer frames per second need less\n");
+        return 1;
+    }
 }

@@ -22,10 +22,9 @@
 // Interleaved, each double-precision flight has a twin in one more simulation, flown with one
 // simFlyFrame call per frame: its last flag and bits must be those of the host's loop, frame
 // for frame; a line "simFlyFrame differs: ..." says where they are not.
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -33,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "float_bits.h"
 #include "frame_protocol.h"
 #include "loaded_library.h"
 #include "shot.h"
@@ -55,12 +55,6 @@ const Flight kFlights[] = {
 };
 constexpr int32_t kToleranceExponents[] = {-3, -6, -9};
 
-uint32_t bitsOf(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
 // The frame's answers, in order: "2", or "7,2" when a crowded call was asked again.
 std::string answersOf(const hostsupport::FrameOutcome& out) {
     std::string text;
@@ -75,7 +69,8 @@ std::string bitsText(const float values[5]) {
     std::string text;
     char hex[16];
     for (int i = 0; i < 5; ++i) {
-        std::snprintf(hex, sizeof hex, " %08lx", static_cast<unsigned long>(bitsOf(values[i])));
+        std::snprintf(hex, sizeof hex, " %08lx",
+                      static_cast<unsigned long>(hostsupport::bitsOf(values[i])));
         text += hex;
     }
     return text;
@@ -93,12 +88,7 @@ std::string frameLine(const char* driver, const Flight& flight, int32_t exponent
     return line;
 }
 
-// How a flight of the matrix is flown.
-enum class Driver {
-    r8,         // the double-precision simulation by the host's loop of advances and read-backs
-    r4,         // r4_rkf45 on arrays of the flight's own
-    r8Library,  // the double-precision simulation in one simFlyFrame call per frame
-};
+using hostsupport::Driver;
 
 // One flight of the matrix in one simulation, flown a frame at a time. Each frame leaves its
 // line, and its last answer and values for the comparison of the library's frames with the
@@ -106,22 +96,11 @@ enum class Driver {
 class MatrixFlight {
   public:
     MatrixFlight(hostsupport::Simulation sim, const Flight& flight, int32_t exponent, Driver driver)
-        : sim_(sim), flight_(flight), exponent_(exponent), driver_(driver) {}
+        : flight_(flight),
+          exponent_(exponent),
+          shot_(sim, hostsupport::FlightSetup{driver, flight.shot, exponent}) {}
 
-    void start() {
-        if (driver_ == Driver::r4) {
-            // The single-precision model with the drag lumped into one coefficient for the same
-            // sphere.
-            sim_.selectRHS(1, 4, hostsupport::singleModelParameters(flight_.shot).data());
-            const std::array<float, 4> launch = hostsupport::launchState(flight_.shot);
-            std::memcpy(single_.y, launch.data(), sizeof single_.y);
-            single_.relerr = static_cast<float>(std::pow(10.0, double(exponent_)));
-            single_.abserr = single_.relerr;
-            return;
-        }
-        sim_.selectRHS(1, 4, hostsupport::doubleModelParameters(flight_.shot).data());
-        sim_.initSimDouble(4, exponent_, hostsupport::initialValues(flight_.shot).data());
-    }
+    void start() { shot_.start(); }
 
     bool over() const { return over_; }
     const std::vector<std::string>& lines() const { return lines_; }
@@ -129,54 +108,30 @@ class MatrixFlight {
     const std::vector<std::string>& lastAnswers() const { return lastAnswers_; }
     std::string name() const { return std::string(flight_.name) + " " + std::to_string(exponent_); }
 
-    // The next frame, as the game runs it. A frame that does not reach its end ends the flight:
-    // the output shows where it stopped, and the comparison decides.
+    // The next frame, as the game runs it. A frame after which the flight cannot go on (5, 6 or
+    // 8) ends it: the output shows where it stopped, and the comparison decides. Every other
+    // answer goes on, whether or not the frame reached its end, in both the host's loop and
+    // simFlyFrame's frames, so that a twin stops exactly where its host loop does.
     void flyFrame() {
         if (over_) {
             return;
         }
         const int frame = static_cast<int>(lines_.size()) + 1;
-        float values[5] = {};
-        std::string answers;
-        bool complete = false;
-        switch (driver_) {
-            case Driver::r4: {
-                const hostsupport::FrameOutcome out = sim_.advanceSingleFrame(
-                    single_, static_cast<float>(frame) * flight_.frameSeconds);
-                values[0] = single_.t;
-                std::memcpy(values + 1, single_.y, sizeof single_.y);
-                answers = answersOf(out);
-                complete = out.complete;
-                break;
-            }
-            case Driver::r8Library: {
-                const int32_t flag = sim_.flyFrame(flight_.frameSeconds, values, values + 1);
-                answers = std::to_string(flag);
-                complete = flag == SKELVANE_FLAG_REACHED;
-                break;
-            }
-            case Driver::r8:
-            default: {
-                const hostsupport::FrameOutcome out =
-                    sim_.advanceFrame(sim_.time(), flight_.frameSeconds);
-                sim_.getSimStateDouble(values, values + 1);
-                answers = answersOf(out);
-                complete = out.complete;
-                break;
-            }
-        }
-        const char* driver = driver_ == Driver::r4 ? "r4" : "r8";
+        const hostsupport::FlownFrame reached =
+            shot_.flyFrame(flight_.frameSeconds, static_cast<float>(frame) * flight_.frameSeconds);
+        const float values[5] = {reached.time, reached.state[0], reached.state[1], reached.state[2],
+                                 reached.state[3]};
+        const std::string answers = answersOf(reached.outcome);
+        const char* driver = shot_.setup().driver == Driver::single ? "r4" : "r8";
         lines_.push_back(frameLine(driver, flight_, exponent_, frame, answers, values));
         lastAnswers_.push_back(answers.substr(answers.find_last_of(',') + 1) + bitsText(values));
-        over_ = !complete || frame == flight_.frames;
+        over_ = !reached.goesOn() || frame == flight_.frames;
     }
 
   private:
-    hostsupport::Simulation sim_;
     const Flight& flight_;
     int32_t exponent_;
-    Driver driver_;
-    hostsupport::SingleFlight single_;
+    hostsupport::ShotFlight shot_;
     std::vector<std::string> lines_;
     std::vector<std::string> lastAnswers_;
     bool over_ = false;
@@ -194,8 +149,8 @@ std::vector<Planned> matrix() {
     std::vector<Planned> plan;
     for (const Flight& flight : kFlights) {
         for (int32_t exponent : kToleranceExponents) {
-            plan.push_back({&flight, exponent, Driver::r8});
-            plan.push_back({&flight, exponent, Driver::r4});
+            plan.push_back({&flight, exponent, Driver::hostFrames});
+            plan.push_back({&flight, exponent, Driver::single});
         }
     }
     return plan;
@@ -229,8 +184,8 @@ std::vector<std::string> flyInterleaved(const hostsupport::SkelvaneExports& api)
     std::vector<Planned> plan = matrix();
     const std::size_t listed = plan.size();
     for (std::size_t i = 0; i < listed; ++i) {
-        if (plan[i].driver == Driver::r8) {
-            plan.push_back({plan[i].flight, plan[i].exponent, Driver::r8Library});
+        if (plan[i].driver == Driver::hostFrames) {
+            plan.push_back({plan[i].flight, plan[i].exponent, Driver::libraryFrames});
         }
     }
     std::vector<hostsupport::SimulationHandle> handles;
@@ -255,7 +210,7 @@ std::vector<std::string> flyInterleaved(const hostsupport::SkelvaneExports& api)
         flights[order[slot]].flyFrame();
         if (slot % 64 == 0) {
             const hostsupport::SimulationHandle passer(api);
-            MatrixFlight(passer, kFlights[2], -3, Driver::r8).start();
+            MatrixFlight(passer, kFlights[2], -3, Driver::hostFrames).start();
             passer.advanceSimDouble(0.25f);
         }
     }

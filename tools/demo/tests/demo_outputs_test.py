@@ -8,6 +8,10 @@ import csv
 import math
 import os
 import re
+try:
+    import resource  # POSIX: the address-space limit of a child
+except ImportError:
+    resource = None
 import shutil
 import subprocess
 import sys
@@ -187,6 +191,7 @@ class SkelvaneDemoOutputs(unittest.TestCase):
         help_text = " ".join(result.stdout.split())
         self.assertIn("on the cubic path through that frame's two ends", help_text)
         self.assertIn("a whole stiff flight is not resolved by a cubic", help_text)
+        self.assertIn("at most 10 million in all", help_text)
 
     def test_a_shot_that_never_rises_does_not_land(self):
         result = run("skelvane-demo", ["--speed", "0", "--csv", "still.csv", "--svg", "still.svg"],
@@ -308,6 +313,31 @@ class SkelvaneDemoFan(unittest.TestCase):
         line = next(l for l in stdout.splitlines() if l.startswith("range (m)"))
         return [float(v) for v in line[len("range (m)"):].split()]
 
+    def test_frames_of_simflyframe_that_did_not_answer_2_are_not_called_left_early(self):
+        # A 1e-9 kg sphere falling upwards is stiff: at 1 frame/s the frame routine's bound
+        # leaves the host loop's frames early. simFlyFrame's one answer per frame cannot say
+        # whether a frame reached its end (after -2 or 4 the float time may have), so the fan's
+        # frames are counted as ending on another answer, not as left early.
+        result = run("skelvane-demo", ["--fan", "1", "--fps", "1", "--mass", "1e-9", "--gravity",
+                                       "9.81", "--csv", "stiff.csv", "--svg", "stiff.svg"],
+                     self.scratch)
+        self.assertRegex(result.stdout, r"with drag: \d+ frames left early after 8 advances each")
+        self.assertNotRegex(result.stdout, r"fan 45 deg: \d+ frames left early")
+        went_on = re.search(r"fan 45 deg: (\d+) frames ended on an answer other than 2 "
+                            r"\(reached\), at their end or left early; the next frame went on",
+                            result.stdout)
+        self.assertIsNotNone(went_on, result.stdout)
+        # One answer a frame, and none stopped the flight: as many frames as answers other than 2.
+        flags = re.search(r"fan 45 deg: ((?:[a-z ]+ \(-?\d\): \d+(?:, )?)+)\n", result.stdout)
+        answers = sum(int(n) for n in re.findall(r": (\d+)", flags.group(1)))
+        self.assertEqual(int(went_on.group(1)), answers)
+
+    def test_a_fan_of_1000_at_60_frames_a_second_is_within_the_frames_kept(self):
+        result = run("skelvane-demo", ["--fan", "1000", "--csv", "big.csv", "--svg", "big.svg"],
+                     self.scratch)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(self.fan_rows(result.stdout)), 1000)
+
 
 class SkelvaneDemoRefusals(unittest.TestCase):
     """Options the demo cannot trust, refused at once with a message that names what is wrong:
@@ -346,6 +376,12 @@ class SkelvaneDemoRefusals(unittest.TestCase):
             (["--fan", "0"], "for --fan"),              # a fan of no shot
             (["--fan", "1001"], "for --fan"),           # more shots than the library has
             (["--fan", "2.5"], "--fan"),
+            # Every frame is kept: each flight counts 120 s of frames plus its launch.
+            (["--fan", "6", "--fps", "10000"],
+             f"could keep {9 * (120 * 10000 + 1)} frames, more than the 10000000 the demo keeps"),
+            (["--fan", "1000", "--fps", "10000"],
+             f"could keep {1003 * (120 * 10000 + 1)} frames, more than the 10000000"),
+            (["--fan", "1000", "--fps", "84"], f"could keep {1003 * (120 * 84 + 1)} frames"),
             (["--csv", "out", "--svg", "out"], "name the same file"),
             (["--csv", "out", "--svg", "./out"], "name the same file"),
             (["--csv", "sub/../out", "--svg", "out"], "name the same file"),
@@ -362,6 +398,19 @@ class SkelvaneDemoRefusals(unittest.TestCase):
                 self.assertIn(message, result.stderr)
                 self.assertNotIn("needs a value", result.stderr.replace(message, ""))
                 self.assertEqual(os.listdir(folder), ["sub"], "nothing written")
+
+    @unittest.skipIf(resource is None, "no address-space limit on this system")
+    def test_running_out_of_memory_is_said_and_not_a_crash(self):
+        # Within the bound on frames kept, a process may still have less memory than they take:
+        # 64 MiB of address space holds the program but not a fan of 1000 that never lands.
+        limit = 64 << 20
+        result = subprocess.run(
+            [os.path.join(BIN, "skelvane-demo"), "--fan", "1000", "--gravity", "0"],
+            cwd=self.scratch, capture_output=True, text=True, timeout=120,
+            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("skelvane-demo: out of memory for the frames", result.stderr)
+        self.assertNotIn("terminate", result.stderr)
 
     def test_decimal_numbers_with_an_exponent_are_taken(self):
         result = run("skelvane-demo", ["--fps", "6e1", "--mass=2.", "--speed", "+.3E2",
