@@ -10,11 +10,11 @@
 #include <cstring>
 
 // By its path: the benchmarks see the library's own simulation.h first.
-#include "../host/simulation.h"
 #include "flight_methods.h"
 #include "frame_protocol.h"
 #include "loaded_library.h"
 #include "shots.h"
+#include "simulation.h"
 
 namespace {
 

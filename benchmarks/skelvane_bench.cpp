@@ -30,7 +30,7 @@
 #include "loaded_library.h"
 #include "machine_info.h"
 #include "shots.h"
-#include "simulation.h"
+#include "simulation_record.h"
 
 namespace {
 

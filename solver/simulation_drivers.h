@@ -11,7 +11,7 @@
 #include "rkf45_driver.h"
 #include "rkf45_saved_state.h"
 #include "sim_state.h"
-#include "simulation.h"
+#include "simulation_record.h"
 
 namespace skelvane {
 

@@ -9,9 +9,9 @@
 
 #include "frame_routine.h"
 #include "sim_state.h"
-#include "simulation.h"
 #include "simulation_drivers.h"
 #include "simulation_flag.h"
+#include "simulation_record.h"
 
 namespace skelvane {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "simulation.h"
+#include "simulation_record.h"
 #include "skelvane.h"
 
 namespace skelvane {

@@ -2,8 +2,8 @@
 // state, where its trace goes and what its frame routine remembers between frames. The default
 // simulation (the one the original exports act on) and every simulation made by handle are
 // this same record, so a flight gives the same bits in either.
-#ifndef SKELVANE_SIMULATION_H
-#define SKELVANE_SIMULATION_H
+#ifndef SKELVANE_SIMULATION_RECORD_H
+#define SKELVANE_SIMULATION_RECORD_H
 
 #include <cstdint>
 
